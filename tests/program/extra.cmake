@@ -3,6 +3,6 @@
 target_link_libraries(test_program PRIVATE programdriver)
 add_dependencies(test_program tarnx Synthetic)
 target_compile_definitions(test_program PRIVATE TARNX_EXECUTABLE="$<TARGET_FILE:tarnx>")
-set(lock RESOURCE_LOCK pulse_null_sink)
+set(lock ${shared_sink})
 # A start, a session and an orderly end of the sanitized program on a loaded machine.
 set(test_timeout 600)
