@@ -19,6 +19,8 @@ PACKAGES=(
   libhamlib-dev libgeographiclib-dev libsqlite3-dev sqlite3
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # emulated processors, so that every clone of the dispatched kernels runs
+  qemu-user
   # headless run-time pieces the tests use
   pulseaudio pulseaudio-utils xvfb xauth fonts-dejavu-core socat mpg123 sox locales
   # driving the real program on a private X server: input, screenshots, the close request
