@@ -12,8 +12,9 @@ namespace {
 // another order than the default clone, so their floats may differ in the last bits; the
 // classes around the kernels also call libm and FFTW, which pick processor-specific
 // versions of their own. 1e-5 of the peak is about 80 float steps there: well above
-// those roundings, well below what a fault gives (a wrong tap, a lost or swapped sample
-// moves the outputs by a sizeable part of the signal).
+// those roundings (the largest seen, the oscillator's, whose phasor runs on from run to
+// run, is under 1e-6), well below what a fault gives (a wrong tap, a lost or swapped
+// sample moves the outputs by a sizeable part of the signal).
 constexpr double kRounding = 1e-5;
 // Where every operation is exact whatever its order or fusing.
 constexpr double kExact = 0.0;
@@ -22,31 +23,27 @@ constexpr double kExact = 0.0;
 // the odd lengths leave a sample waiting in the decimators.
 const std::vector<int> kBlocks = {1000, 37, 5, 64, 1, 2051};
 
-// Uniform in [-1, 1) for I and Q.
-std::vector<Complex> noise(int count, unsigned seed)
+// I and Q of count samples drawn from distribution with a fixed seed.
+template <class Distribution> std::vector<Complex> draw(int count, unsigned seed, Distribution distribution)
 {
     std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
     std::vector<Complex> out(count);
     for (Complex& sample : out) {
-        const float i = uniform(random);
-        sample = Complex(i, uniform(random));
+        const float i = float(distribution(random));
+        sample = Complex(i, float(distribution(random)));
     }
     return out;
 }
 
-// Whole numbers in [-1000, 1000]: sums and products of a few of them with 3 and 1/8 stay
-// exact in float.
+std::vector<Complex> noise(int count, unsigned seed)
+{
+    return draw(count, seed, std::uniform_real_distribution<float>(-1.0f, 1.0f));
+}
+
+// Sums and products of a few of these with 3 and 1/8 stay exact in float.
 std::vector<Complex> wholeNumbers(int count, unsigned seed)
 {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> uniform(-1000, 1000);
-    std::vector<Complex> out(count);
-    for (Complex& sample : out) {
-        const int i = uniform(random);
-        sample = Complex(float(i), float(uniform(random)));
-    }
-    return out;
+    return draw(count, seed, std::uniform_int_distribution<int>(-1000, 1000));
 }
 
 void append(std::vector<float>& out, const Complex* samples, int count)
