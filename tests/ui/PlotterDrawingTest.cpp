@@ -77,6 +77,49 @@ TEST(PlotterGrid, NarrowWidgetAndZeroDbRangeDrawWithoutDividingByZero)
     EXPECT_EQ(image.pixel(2, waterfallTop), qRgb(0, 0, 0));
 }
 
+// Screen points of eight bins over 8 kHz (1 kHz a bin, bin 4 at the centre) on the
+// default 0 to -120 dB scale: row = -level x height / 120, held between 0 and height.
+// Columns the operation does not draw keep -1.
+TEST(PlotterScreenPoints, EachDrawnColumnTakesTheRowOfItsStrongestBin)
+{
+    const std::vector<double> bins = {-90, -100, -70, -60, -20, -40, -130, 10};
+    struct Case
+    {
+        const char* what;
+        int height;
+        qint64 start;
+        qint64 stop;
+        std::vector<int> rows; // one per column
+        int first;
+        int last;
+    };
+    const Case cases[] = {
+        {"fewer bins than columns repeat", 120, -2000, 2000, {70, 70, 60, 60, 20, 20, 40, 40}, 0, 8},
+        {"more bins than columns: the strongest, the last column undrawn", 120, -4000, 4000, {90, 60, 20, -1}, 0, 3},
+        {"levels beyond the scale stop at its ends", 120, 0, 4000, {20, 40, 120, 0}, 0, 4},
+        {"half a row per dB, truncated", 60, 0, 4000, {10, 20, 60, 0}, 0, 4},
+        {"window starting before the bins", 120, -6000, 2000, {-1, 90, 60, -1}, 1, 3},
+        {"window past both ends holds the edge bins",
+         120,
+         -8000,
+         8000,
+         {90, 90, 90, 90, 90, 100, 70, 60, 20, 40, 120, 0, 0, 0, 0, 0},
+         0,
+         16},
+    };
+    CPlotter plotter;
+    plotter.setSampleRate(8000);
+    for (const Case& c : cases) {
+        const int columns = static_cast<int>(c.rows.size());
+        std::vector<int> rows(columns, -1);
+        const CPlotter::ColumnSpan span = plotter.computeScreenPoints(
+            c.height, columns, c.start, c.stop, bins.data(), static_cast<int>(bins.size()), rows.data());
+        EXPECT_EQ(rows, c.rows) << c.what;
+        EXPECT_EQ(span.first, c.first) << c.what;
+        EXPECT_EQ(span.last, c.last) << c.what;
+    }
+}
+
 using PlotterDrawing = PlotterFixture;
 
 TEST_F(PlotterDrawing, FrequencyLabelsShowOnlyTheDecimalsThatMatter)
