@@ -3,6 +3,7 @@
 #include "PlotterFixture.h"
 #include "ui/plotter/WaterfallPalette.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -77,6 +78,49 @@ TEST(PlotterGrid, NarrowWidgetAndZeroDbRangeDrawWithoutDividingByZero)
     EXPECT_EQ(image.pixel(2, waterfallTop), qRgb(0, 0, 0));
 }
 
+// Screen points of eight bins over 8 kHz (1 kHz a bin, bin 4 at the centre) on the
+// default 0 to -120 dB scale: row = -level x height / 120, held between 0 and height.
+// Columns the operation does not draw keep -1.
+TEST(PlotterScreenPoints, EachDrawnColumnTakesTheRowOfItsStrongestBin)
+{
+    const std::vector<double> bins = {-90, -100, -70, -60, -20, -40, -130, 10};
+    struct Case
+    {
+        const char* what;
+        int height;
+        qint64 start;
+        qint64 stop;
+        std::vector<int> rows; // one per column
+        int first;
+        int last;
+    };
+    const Case cases[] = {
+        {"fewer bins than columns repeat", 120, -2000, 2000, {70, 70, 60, 60, 20, 20, 40, 40}, 0, 8},
+        {"more bins than columns: the strongest, the last column undrawn", 120, -4000, 4000, {90, 60, 20, -1}, 0, 3},
+        {"levels beyond the scale stop at its ends", 120, 0, 4000, {20, 40, 120, 0}, 0, 4},
+        {"half a row per dB, truncated", 60, 0, 4000, {10, 20, 60, 0}, 0, 4},
+        {"window starting before the bins", 120, -6000, 2000, {-1, 90, 60, -1}, 1, 3},
+        {"window past both ends holds the edge bins",
+         120,
+         -8000,
+         8000,
+         {90, 90, 90, 90, 90, 100, 70, 60, 20, 40, 120, 0, 0, 0, 0, 0},
+         0,
+         16},
+    };
+    CPlotter plotter;
+    plotter.setSampleRate(8000);
+    for (const Case& c : cases) {
+        const int columns = static_cast<int>(c.rows.size());
+        std::vector<int> rows(columns, -1);
+        const CPlotter::ColumnSpan span = plotter.computeScreenPoints(
+            c.height, columns, c.start, c.stop, bins.data(), static_cast<int>(bins.size()), rows.data());
+        EXPECT_EQ(rows, c.rows) << c.what;
+        EXPECT_EQ(span.first, c.first) << c.what;
+        EXPECT_EQ(span.last, c.last) << c.what;
+    }
+}
+
 using PlotterDrawing = PlotterFixture;
 
 TEST_F(PlotterDrawing, FrequencyLabelsShowOnlyTheDecimalsThatMatter)
@@ -121,6 +165,50 @@ TEST_F(PlotterDrawing, TraceRowOfABinFollowsItsLevel)
     EXPECT_NEAR(traceTop(200), 45, 1);
     EXPECT_NEAR(traceTop(100), 150, 1);
     EXPECT_NEAR(traceTop(500), 150, 1);
+}
+
+// Between the trace and the bottom the overlay shows through the fill, the trace
+// colour whose alpha grows from 0 at the top to 160 at the bottom; above the trace
+// the overlay shows as it is. The rows come from the screen points of the view.
+TEST_F(PlotterDrawing, FillShadesTheOverlayFromTheTraceDown)
+{
+    std::vector<double> bins = flat(-100);
+    for (int c = 250; c < 350; ++c)
+        bins[FirstVisibleBin + c] = -30;
+    plotter.setFftFill(false);
+    feed(bins);
+    const QImage plain = plotter.grab().toImage();
+    plotter.setFftFill(true);
+    feed(bins);
+    const QImage filled = plotter.grab().toImage();
+
+    const int height = plotter.spectrumHeight();
+    const qint64 offset = plotter.getFftCenterOffset();
+    std::vector<int> rows(Width, -1);
+    plotter.computeScreenPoints(height, Width, offset - plotter.getSpan() / 2, offset + plotter.getSpan() / 2,
+                                bins.data(), Bins, rows.data());
+    const QColor trace(255, 240, 240);
+    // The fill over the plain overlay at row y, as drawn with source-over.
+    auto fillOver = [&](QRgb under, int y) {
+        const double alpha = 160.0 * (y + 0.5) / height / 255;
+        auto blend = [&](int below, int colour) { return below + (colour - below) * alpha; };
+        return std::array<double, 3>{blend(qRed(under), trace.red()), blend(qGreen(under), trace.green()),
+                                     blend(qBlue(under), trace.blue())};
+    };
+    for (const int x : {260, 300, 340}) {
+        const int traceRow = rows[x];
+        ASSERT_GT(traceRow, 10) << x;
+        ASSERT_LT(traceRow, height - 10) << x;
+        const int above = traceRow / 2;
+        EXPECT_EQ(filled.pixel(x, above), plain.pixel(x, above)) << x;
+        for (const int below : {(traceRow + height) / 2, height - 2}) {
+            const QRgb shown = filled.pixel(x, below);
+            const std::array<double, 3> expected = fillOver(plain.pixel(x, below), below);
+            EXPECT_NEAR(qRed(shown), expected[0], 2) << x << ", " << below;
+            EXPECT_NEAR(qGreen(shown), expected[1], 2) << x << ", " << below;
+            EXPECT_NEAR(qBlue(shown), expected[2], 2) << x << ", " << below;
+        }
+    }
 }
 
 TEST_F(PlotterDrawing, WaterfallRowTakesTheColourOfEachLevelAndScrollsDown)

@@ -173,8 +173,7 @@ void CPlotter::setNewSpectrum(const double* trace, const double* waterfall, int 
     if (!trace || !waterfall || n <= 0)
         return;
     running = true;
-    binCount = n;
-    drawSpectrum(trace, waterfall);
+    drawSpectrum(trace, waterfall, n);
 }
 
 int CPlotter::xFromFreq(qint64 f) const

@@ -83,6 +83,20 @@ public:
     void setNewSpectrum(const double* bins, int n);
     void setNewSpectrum(const double* trace, const double* waterfall, int n);
 
+    // The drawn columns of a spectrum: [first, last).
+    struct ColumnSpan
+    {
+        int first = 0;
+        int last = 0;
+    };
+    // The screen points of a spectrum of n bins for the view: the row of each column
+    // of the window from startOffset to stopOffset (hertz from the centre) on a scale
+    // of height rows from maxDb (row 0) down to minDb (row height), into rows. A column
+    // shows its strongest bin; with fewer bins than columns, bins repeat. At most
+    // MaxColumns columns.
+    ColumnSpan computeScreenPoints(int height, int columns, qint64 startOffset, qint64 stopOffset,
+                                   const double* bins, int n, int* rows);
+
     int xFromFreq(qint64 f) const;
     qint64 freqFromX(int x) const;
     int findNearestPeak(int x, int y) const;
@@ -149,18 +163,14 @@ private:
     void redrawOverlay();
     void drawBookmarkTags(QPainter& painter, int gridBottom);
     void makeFrequencyLabels();
-    // The drawn columns of a spectrum: [first, last).
-    struct ColumnSpan
-    {
-        int first = 0;
-        int last = 0;
-    };
-    // The level each column shows (its strongest bin) into columnLevels.
-    void computeColumnLevels(int columns, qint64 startOffset, qint64 stopOffset, const double* bins,
-                             ColumnSpan* span);
+    // The screen points in two steps, so that a spectrum shown on two scales (trace and
+    // waterfall) is reduced to columns once. The level each column shows (its strongest
+    // bin) into columnLevels:
+    ColumnSpan computeColumnLevels(int columns, qint64 startOffset, qint64 stopOffset, const double* bins,
+                                   int binCount);
     // The row of each drawn column's level on a scale of height rows from maxDb down to minDb.
     void rowsOfColumns(int height, const ColumnSpan& span, int* rows) const;
-    void drawSpectrum(const double* trace, const double* waterfall);
+    void drawSpectrum(const double* trace, const double* waterfall, int n);
     void drawWaterfallRow(const ColumnSpan& columns);
     // The waterfall's rows from the newest down, as shown.
     QImage waterfallInOrder() const;
@@ -195,7 +205,6 @@ private:
     int peakHoldRows[MaxColumns] = {};
     // Per column of the frame being drawn; the spectrum itself is not kept.
     std::vector<double> columnLevels = std::vector<double>(MaxColumns);
-    int binCount = 0;
     int freqScaleY = 0;
     int dbLabelWidth = 0;
     CursorState cursorState = CursorNone;

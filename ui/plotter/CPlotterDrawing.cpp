@@ -197,10 +197,22 @@ void CPlotter::makeFrequencyLabels()
     }
 }
 
-void CPlotter::computeColumnLevels(int columns, qint64 startOffset, qint64 stopOffset, const double* bins,
-                                   ColumnSpan* span)
+CPlotter::ColumnSpan CPlotter::computeScreenPoints(int height, int columns, qint64 startOffset, qint64 stopOffset,
+                                                   const double* bins, int n, int* rows)
+{
+    if (n <= 0)
+        return {};
+    const ColumnSpan span =
+        computeColumnLevels(std::clamp(columns, 0, MaxColumns), startOffset, stopOffset, bins, n);
+    rowsOfColumns(height, span, rows);
+    return span;
+}
+
+CPlotter::ColumnSpan CPlotter::computeColumnLevels(int columns, qint64 startOffset, qint64 stopOffset,
+                                                   const double* bins, int binCount)
 {
     const qint64 n = binCount;
+    ColumnSpan span;
     // Bin of a frequency offset; far-off offsets are held where the 64-bit arithmetic below cannot overflow.
     auto binOf = [&](qint64 offset) {
         const double bin = std::clamp(static_cast<double>(offset) * n / sampleRate, -FarBin, FarBin);
@@ -218,17 +230,17 @@ void CPlotter::computeColumnLevels(int columns, qint64 startOffset, qint64 stopO
         // More bins than columns: each column shows its strongest bin. A NaN bin
         // never wins (it would be drawn at the bottom), and -infinity, where a
         // column holds only NaN, is drawn at the bottom too.
-        span->first = 0;
-        span->last = 0;
+        span.first = 0;
+        span.last = 0;
         const qint64 begin = std::max<qint64>(s, 0);
         const qint64 end = std::min(n, t);
         if (begin >= end)
-            return;
+            return span;
         // Column of bin j: (j - g) * columns / m, stepped without a division per
         // bin (j >= g here, and a step moves on by one column at most).
         int column = static_cast<int>(((begin - g) * columns) / m);
         qint64 remainder = ((begin - g) * columns) % m;
-        span->first = column;
+        span.first = column;
         double strongest = -std::numeric_limits<double>::infinity();
         for (qint64 j = begin; j < end; ++j) {
             strongest = std::max(strongest, bins[j]);
@@ -241,17 +253,18 @@ void CPlotter::computeColumnLevels(int columns, qint64 startOffset, qint64 stopO
             }
         }
         levels[column] = strongest;
-        span->last = column;
-        return;
+        span.last = column;
+        return span;
     }
-    span->first = 0;
-    span->last = columns;
+    span.first = 0;
+    span.last = columns;
     // At most as many bins as columns: bins repeat across columns. The window may
     // reach past the bins (a rate that disagrees with the bin count): hold the edge bin.
     for (int i = 0; i < columns; ++i) {
         const qint64 j = g + (i * m) / columns;
         levels[i] = bins[std::clamp<qint64>(j, 0, n - 1)];
     }
+    return span;
 }
 
 void CPlotter::rowsOfColumns(int height, const ColumnSpan& span, int* rows) const
@@ -265,7 +278,7 @@ void CPlotter::rowsOfColumns(int height, const ColumnSpan& span, int* rows) cons
     }
 }
 
-void CPlotter::drawSpectrum(const double* trace, const double* waterfall)
+void CPlotter::drawSpectrum(const double* trace, const double* waterfall, int n)
 {
     if (overlayPending) {
         redrawOverlay();
@@ -274,26 +287,24 @@ void CPlotter::drawSpectrum(const double* trace, const double* waterfall)
 
     const qint64 startOffset = fftCenterOffset - span / 2;
     const qint64 stopOffset = fftCenterOffset + span / 2;
-    // The column levels of one spectrum serve both the waterfall row and the trace.
-    const double* levelsOf = nullptr;
-    int levelsColumns = -1;
     ColumnSpan columns;
-    auto levelsFor = [&](const double* bins, int count) {
-        if (bins != levelsOf || count != levelsColumns) {
-            computeColumnLevels(count, startOffset, stopOffset, bins, &columns);
-            levelsOf = bins;
-            levelsColumns = count;
-        }
-    };
+    int waterfallColumns = -1;
 
     if (!waterfallImage.isNull()) {
-        levelsFor(waterfall, std::min(waterfallImage.width(), MaxColumns));
+        waterfallColumns = std::min(waterfallImage.width(), MaxColumns);
+        columns = computeScreenPoints(WaterfallLevels, waterfallColumns, startOffset, stopOffset, waterfall, n,
+                                      waterfallScaleRows);
         drawWaterfallRow(columns);
     }
 
     if (!overlayImage.isNull()) {
-        levelsFor(trace, std::min(overlayImage.width(), MaxColumns));
-        rowsOfColumns(overlayImage.height(), columns, screenRows);
+        const int traceColumnCount = std::min(overlayImage.width(), MaxColumns);
+        // One spectrum for both at one width, the usual case: the waterfall left its column levels.
+        if (trace == waterfall && traceColumnCount == waterfallColumns)
+            rowsOfColumns(overlayImage.height(), columns, screenRows);
+        else
+            columns = computeScreenPoints(overlayImage.height(), traceColumnCount, startOffset, stopOffset, trace,
+                                          n, screenRows);
         traceColumns = columns;
         traceMarksPeaks = peakDetectCoefficient > 0;
         traceHoldsPeaks = peakHoldEnabled;
@@ -396,7 +407,6 @@ void CPlotter::drawWaterfallRow(const ColumnSpan& columns)
     const int h = waterfallImage.height();
     waterfallTop = (waterfallTop + h - 1) % h;
 
-    rowsOfColumns(WaterfallLevels, columns, waterfallScaleRows);
     QRgb* pixels = reinterpret_cast<QRgb*>(waterfallImage.scanLine(waterfallTop));
     for (int c = 0; c < waterfallImage.width(); ++c) {
         const bool drawn = c >= columns.first && c < columns.last;
