@@ -4,6 +4,7 @@
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
 #include "engine/plugins/PluginManager.h"
+#include "engine/record/RecordingFiles.h"
 #include "engine/record/RfFormat.h"
 
 #include <QDateTime>
@@ -11,9 +12,7 @@
 #include <QDir>
 #include <QVariantList>
 
-#include <cerrno>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -59,12 +58,8 @@ FILE* MesurementFileWriter::createFile(double hwCenter, const QString& stamp, in
 {
     // Created only where no file is yet, so a run started in the same second
     // as an earlier one at the same centre never replaces its recording.
-    for (;; ++*index) {
-        m_fileName = fileNameFor(hwCenter, stamp, *index);
-        FILE* file = std::fopen(m_fileName.toLocal8Bit().constData(), "wbx");
-        if (file != nullptr || errno != EEXIST || *index == std::numeric_limits<int>::max())
-            return file;
-    }
+    return RecordingFiles::createNew([&](int i) { return fileNameFor(hwCenter, stamp, i); }, index,
+                                     &m_fileName, "wb");
 }
 
 void MesurementFileWriter::fail(const QString& reason)

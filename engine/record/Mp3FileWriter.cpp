@@ -80,9 +80,9 @@ void Mp3FileWriter::run()
         if (bytes <= 0)
             return true;
         if (file == nullptr) {
-            QString name = RecordingFiles::path(frequencyHz, stamp, QStringLiteral(".mp3"));
+            QString name;
             // Read and write: LAME reads the file back to place its tag frame.
-            file = RecordingFiles::open(name, "w+b");
+            file = RecordingFiles::createRecording(frequencyHz, stamp, QStringLiteral(".mp3"), "w+b", &name);
             if (file == nullptr) {
                 QLogger::logError(LogModule, "AudioFileWriter::run() cannot create " + name);
                 failure = RecordingFiles::cannotCreateText(name);

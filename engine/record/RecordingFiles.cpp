@@ -3,12 +3,32 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <climits>
 
 namespace RecordingFiles {
 
+namespace {
+
+QMutex clockLock; // the recorders read the clock from their own threads
+std::function<QDateTime()> clock;
+
+} // namespace
+
 QString stamp()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("ddMMyyyy_hhmmss"));
+    QMutexLocker locker(&clockLock);
+    const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
+    return now.toString(QStringLiteral("ddMMyyyy_hhmmss"));
+}
+
+void setClock(std::function<QDateTime()> newClock)
+{
+    QMutexLocker locker(&clockLock);
+    clock = std::move(newClock);
 }
 
 QString path(qint64 frequencyHz, const QString& stamp, const QString& ending)
@@ -17,9 +37,42 @@ QString path(qint64 frequencyHz, const QString& stamp, const QString& ending)
            QStringLiteral("_") + stamp + ending;
 }
 
+QString withSuffix(const QString& name, int n)
+{
+    if (n <= 1)
+        return name;
+    int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        dot = name.size();
+    return name.left(dot) + QLatin1Char('-') + QString::number(n) + name.mid(dot);
+}
+
 FILE* open(const QString& path, const char* mode)
 {
     return std::fopen(QFile::encodeName(path).constData(), mode);
+}
+
+FILE* createNew(const std::function<QString(int)>& nameFor, int* n, QString* path, const char* mode)
+{
+    // "x": the open fails with EEXIST instead of emptying a file that exists.
+    const QByteArray exclusive = QByteArray(mode) + 'x';
+    for (;; ++*n) {
+        *path = nameFor(*n);
+        FILE* file = open(*path, exclusive.constData());
+        if (file != nullptr || errno != EEXIST || *n == INT_MAX)
+            return file;
+    }
+}
+
+FILE* createRecording(qint64 frequencyHz, const QString& stamp, const QString& ending, const char* mode,
+                      QString* path, int* suffix)
+{
+    const QString name = RecordingFiles::path(frequencyHz, stamp, ending);
+    int n = 1;
+    FILE* file = createNew([&](int k) { return withSuffix(name, k); }, &n, path, mode);
+    if (suffix != nullptr)
+        *suffix = n;
+    return file;
 }
 
 QString cannotCreateText(const QString& path)

@@ -129,6 +129,8 @@ void SDRFileReader::drainQueue()
     QElapsedTimer sinceTaken;
     sinceTaken.start();
     int left = m_fifo->size();
+    if (left > 0)
+        qDebug() << "SDRFileReader::run() waiting for end of queue";
     while (left > 0 && sinceTaken.elapsed() < DrainTimeoutMs && !m_stop.waitForMs(10)) {
         const int now = m_fifo->size();
         if (now < left)

@@ -94,7 +94,7 @@ bool SDRFileWriter::writeBlock(const RfBlockHeader& header, const float* samples
 
 void SDRFileWriter::run()
 {
-    const QString stamp = RecordingFiles::stamp();
+    QString stamp = RecordingFiles::stamp();
     QLogger::logTrace(LogModule, "SDRFileWriter::run() ");
 
     int fileNumber = 1;
@@ -116,16 +116,21 @@ void SDRFileWriter::run()
         std::free(context);
 
         if (m_file == nullptr) {
-            QString name = RecordingFiles::path(
+            QString name;
+            int suffix = 1;
+            m_file = RecordingFiles::createRecording(
                 qint64(header.hw_center), stamp,
-                fileNumber == 1 ? QStringLiteral(".orvex") : QStringLiteral("_%1.orvex").arg(fileNumber));
-            m_file = RecordingFiles::open(name, "wb");
+                fileNumber == 1 ? QStringLiteral(".orvex") : QStringLiteral("_%1.orvex").arg(fileNumber), "wb",
+                &name, &suffix);
             if (m_file == nullptr) {
                 QLogger::logError(LogModule, "SDRFileWriter::run() cannot create " + name);
                 failure = RecordingFiles::cannotCreateText(name);
                 std::free(samples);
                 break;
             }
+            // The continuations carry the suffix their recording's first file took.
+            if (fileNumber == 1)
+                stamp = RecordingFiles::withSuffix(stamp, suffix);
             setFileName(name);
             CounterDisplay::setLegend(tr("Duree totale (s) :"));
             counterShown = true;

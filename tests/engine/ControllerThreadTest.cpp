@@ -12,8 +12,10 @@
 #include "engine/board/BoardSettings.h"
 #include "engine/demod/AMDemodulator.h"
 #include "engine/demod/USBdemodulator.h"
+#include "engine/record/SDRFileReader.h"
 
 #include "AttachedEngine.h"
+#include "RawRfTestFiles.h"
 #include "ProgramLog.h"
 #include "QueuedSpy.h"
 #include "ThreadGate.h"
@@ -25,6 +27,7 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -160,6 +163,37 @@ TEST_F(ControllerThread, StoppingReceptionStopsTheRecorders)
         [&] { return writerStops.count() == 1 && !engine.isRFRecording() && !engine.isMp3Recording(); }));
     EXPECT_EQ(engine.engineState(), 0);
     EXPECT_EQ(QDir(dir.file("record")).entryList({"*.orvex"}).size(), 1);
+}
+
+// Both channels switched off while a recording plays: the block in hand is
+// freed (the sanitizer's leak check sees it), the player stops long before the
+// end of its file, and the engine ends the playback (state 5) and goes idle.
+TEST_F(ControllerThread, BothChannelsOffDuringPlaybackEndItAndStopThePlayer)
+{
+    QByteArray recording;
+    for (int b = 0; b < 30; ++b)
+        recording += rampBlock(rawHeader(100000, 250000.0f, double(Centre))); // 0.4 s each
+    writeFile(dir.file("long.orvex"), recording);
+    start();
+    // Read on the engine thread as it announces the end; disconnected with the test's scope.
+    std::atomic<int> stateAtEnd{-1};
+    QObject scope;
+    QObject::connect(
+        &engine, &Controller::MSG_FileReaderStops, &scope, [&] { stateAtEnd = engine.engineState(); },
+        Qt::DirectConnection);
+    QueuedSpy stops(&engine, &Controller::MSG_FileReaderStops);
+    ASSERT_TRUE(engine.playRFFile(dir.file("long.orvex")));
+    // The playback turns RX A on; RX B joins it.
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 4 && engine.channelOn[0]; }));
+    engine.turnChannelOn(1);
+
+    engine.turnChannelOff(0);
+    engine.turnChannelOff(1);
+    ASSERT_TRUE(waitFor([&] { return stops.count() == 1 && engine.engineState() == 0; }));
+    EXPECT_EQ(stateAtEnd.load(), 5);
+    EXPECT_TRUE(engine.rfReader->wait(kWaitBoundMs)) << "the player still plays";
+    EXPECT_FALSE(engine.isRFPlaying());
+    EXPECT_EQ(receiver.prepares.load(), 0) << "playback never prepares the receiver";
 }
 
 TEST_F(ControllerThread, RefusedBlocksShrinkTheFetchAndLeakNothing)

@@ -14,28 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
 constexpr int BlockFrames = 2048;
-
-// Decodes with mpg123 into interleaved floats (16-bit stereo at the file's rate).
-QVector<float> decode(const QString& path)
-{
-    QProcess mpg123;
-    mpg123.start("mpg123", {"-q", "-s", "-e", "s16", "--stereo", path});
-    if (!mpg123.waitForFinished(20000))
-        return {};
-    QByteArray pcm = mpg123.readAllStandardOutput();
-    QVector<float> out(pcm.size() / 2);
-    for (int i = 0; i < out.size(); ++i) {
-        int16_t v;
-        std::memcpy(&v, pcm.constData() + 2 * i, 2);
-        out[i] = v / 32768.0f;
-    }
-    return out;
-}
 
 // mpg123's description of the stream, such as "MPEG 1.0 L III cbr128 48000 stereo".
 QString describe(const QString& path)
@@ -96,7 +80,7 @@ TEST(Mp3FileWriter, StereoToneDecodesWithItsLengthPitchAndSides)
     EXPECT_NEAR(bytes.size(), 16000 * 96256 / 48000, 3000);
 
     EXPECT_EQ(describe(file.fileName()).toStdString(), "MPEG 1.0 L III cbr128 48000 stereo");
-    QVector<float> pcm = decode(file.fileName());
+    QVector<float> pcm = decodeMp3(file.fileName());
     // Gapless thanks to the tag frame: the frames that went in come out.
     EXPECT_NEAR(pcm.size() / 2, blocks * BlockFrames, 100);
 
@@ -105,6 +89,53 @@ TEST(Mp3FileWriter, StereoToneDecodesWithItsLengthPitchAndSides)
     EXPECT_NEAR(zeroCrossingHz(middle, 1), 1000.0, 2.0);
     EXPECT_GT(tonePower(middle, 0, 440.0), 1000 * tonePower(middle, 0, 1000.0));
     EXPECT_GT(tonePower(middle, 1, 1000.0), 1000 * tonePower(middle, 1, 440.0));
+}
+
+// A recording never replaces a file: a name an earlier recording took (one
+// started in the same second, for instance) gets the next free suffix before
+// its extension.
+TEST(Mp3FileWriter, ARecordingNeverReplacesAFileWhoseNameItWouldTake)
+{
+    const std::string x = std::string("RX_7.100_") + SameSecondClock::Stamp;
+    const struct
+    {
+        const char* what;
+        std::set<std::string> earlier; // files of earlier recordings
+        int recordings;                // one after the other
+        std::set<std::string> made;
+    } cases[] = {
+        {"two recordings in one second", {}, 2, {x + ".mp3", x + "-2.mp3"}},
+        {"the name and its first suffix taken", {x + ".mp3", x + "-2.mp3"}, 1, {x + "-3.mp3"}},
+    };
+    constexpr int blocks = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SameSecondRecordFolder folder(c.earlier);
+        Mp3FileWriter writer;
+        QMap<QString, QByteArray> before = recordFolder();
+        for (int r = 0; r < c.recordings; ++r) {
+            ASSERT_TRUE(writer.startRecording(7100000));
+            for (int b = 0; b < blocks; ++b)
+                ASSERT_GT(writer.fifo()->enqueue(
+                              stereoToneBlock(BlockFrames, long(b) * BlockFrames, 440.0, 1000.0), BlockFrames,
+                              0, nullptr),
+                          0);
+            ASSERT_TRUE(waitFor([&] { return writer.fifo()->size() == 0; }));
+            writer.stopRecording();
+            ASSERT_TRUE(writer.wait(kWaitBoundMs));
+            before = expectKept(before);
+        }
+        std::set<std::string> made;
+        for (const QString& name : recordings("*.mp3")) {
+            if (c.earlier.count(name.toStdString()) != 0)
+                continue;
+            made.insert(name.toStdString());
+            // Every block is in it: 128 kbit/s, about 16000 bytes a second.
+            EXPECT_NEAR(before.value(name).size(), 16000 * blocks * BlockFrames / 48000, 3000)
+                << name.toStdString();
+        }
+        EXPECT_EQ(made, c.made);
+    }
 }
 
 TEST(Mp3FileWriter, StopBeforeTheFirstBlockLeavesNoFile)

@@ -1,6 +1,6 @@
 // The audio mixing thread: level smoothing, squelch, stereo placement, modes,
-// captures, a channel without a demodulator beside a working one, and the pace the
-// sound output sets for a single channel.
+// captures, a channel without a demodulator beside a working one, the pace the
+// sound output sets for a single channel, and what it hands the MP3 recorder.
 #include "engine/MultiSDR.h"
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
@@ -10,16 +10,23 @@
 #include "engine/board/BoardSettings.h"
 #include "engine/demod/AMDemodulator.h"
 #include "engine/demod/USBdemodulator.h"
+#include "engine/record/Mp3FileWriter.h"
 
 #include "AttachedEngine.h"
 #include "ProgramLog.h"
+#include "StereoTone.h"
 #include "WaitFor.h"
 
+#include <QDir>
 #include <QMutexLocker>
 #include <QSet>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -89,6 +96,52 @@ TEST(MultiSDRCapture, OneCaptureAtATime)
     EXPECT_EQ(mixer.captureSamples(1000), 0);
 }
 
+// A demodulator that hands on, for each channel block, blocksPerChannelBlock
+// audio blocks: a 1 kHz tone riding on `level` in the real parts, 0 in the
+// imaginary parts. The sign of level marks the blocks, since the AGC only scales them.
+class MarkedAudio : public Demodulator
+{
+public:
+    std::atomic<float> level{0.25f};
+    std::atomic<int> blocksPerChannelBlock{1};
+
+    QString getName() override { return QStringLiteral("MARKED"); }
+    float demodulate(Complex*, int, SampleContext*) override { return 0.0f; }
+    int performDemodulation(Complex*, int, int, int outputRate, int blockSize, SampleFifo* outQueue,
+                            SampleContext*) override
+    {
+        int queued = 0;
+        for (int b = 0; b < blocksPerChannelBlock; ++b) {
+            auto* audio = static_cast<Complex*>(std::malloc(sizeof(Complex) * blockSize));
+            for (int i = 0; i < blockSize; ++i, ++frame)
+                audio[i] = Complex(level * (1.0f + 0.5f * float(std::sin(2 * M_PI * 1000.0 * double(frame) /
+                                                                         outputRate))),
+                                   0.0f);
+            if (outQueue->enqueue(audio, blockSize, 0, nullptr) > 0)
+                ++queued;
+            else
+                std::free(audio);
+        }
+        return queued;
+    }
+
+private:
+    long frame = 0; // the mixing thread's
+};
+
+// Takes every stereo block waiting for the sound output (stopped, so that the test
+// sees what the mixer hands it) and shows each to look with its last sample, the
+// first one sure to come from the block's own audio: the AGC delays it by less
+// than a block.
+void takeAudio(SampleFifo* audio, const std::function<void(const Complex* block, Complex last)>& look)
+{
+    int count = 0;
+    while (auto* block = static_cast<Complex*>(audio->dequeue(&count, 0, nullptr, false))) {
+        look(block, block[count - 1]);
+        std::free(block);
+    }
+}
+
 class MultiSDRRunning : public AttachedEngine
 {
 protected:
@@ -107,6 +160,8 @@ protected:
 
     AMDemodulator am;
     USBdemodulator usb;
+    MarkedAudio markedA;
+    MarkedAudio markedB;
 };
 
 TEST_F(MultiSDRRunning, TheModeFollowsTheChannelSwitches)
@@ -210,5 +265,138 @@ TEST_F(MultiSDRRunning, ARefusedAudioBlockOfOneChannelIsLoggedAtDebugLevel)
         }
     }
 }
+
+// RX B alone sounds on the right, and the recording, taken before the move,
+// has it on the left.
+TEST_F(MultiSDRRunning, RxBAloneSoundsOnTheRightAndIsRecordedOnTheLeft)
+{
+    if (QStandardPaths::findExecutable("mpg123").isEmpty())
+        GTEST_SKIP() << "mpg123 is not installed (scripts/setup-debian.sh installs it)";
+    ASSERT_TRUE(QDir(dir.path()).mkpath("record"));
+    engine.installDemodulator(&markedB, 1);
+    ASSERT_TRUE(engine.audioOutput->stop()) << "the test takes the audio";
+    engine.turnChannelOn(1);
+    ASSERT_TRUE(waitFor([&] { return engine.multiSdr->currentMode() == MultiSDR::ModeRxB; }));
+    engine.startMp3Recording();
+    int blocks = 0;
+    int withLeft = 0;
+    int withRight = 0;
+    ASSERT_TRUE(waitFor([&] {
+        takeAudio(engine.audioQueue, [&](const Complex* block, Complex) {
+            ++blocks;
+            bool left = false;
+            bool right = false;
+            for (int i = 0; i < MultiSDR::AudioBlock; ++i) {
+                left = left || block[i].real() != 0.0f;
+                right = right || block[i].imag() != 0.0f;
+            }
+            withLeft += left;
+            withRight += right;
+        });
+        return blocks >= 30;
+    }));
+    EXPECT_EQ(withLeft, 0);
+    EXPECT_GE(withRight, blocks - 1); // the AGC's delay line starts silent
+    engine.stopMp3Recording();
+    ASSERT_TRUE(waitFor([&] { return !engine.isMp3Recording(); }));
+
+    const QStringList files = QDir(dir.file("record")).entryList({"*.mp3"});
+    ASSERT_EQ(files.size(), 1);
+    const QVector<float> pcm = decodeMp3(dir.file("record/" + files[0]));
+    ASSERT_GT(pcm.size(), 2 * 48000 / 4);
+    EXPECT_GT(tonePower(pcm, 0, 1000.0), 1000 * tonePower(pcm, 1, 1000.0));
+}
+
+// Switching channels drops the audio blocks demodulated for the mode before:
+// with both on, RX A's work queue grows by one block for each channel block (its
+// demodulator gives two blocks, RX B's one); none of them comes out once RX B is off.
+TEST_F(MultiSDRRunning, AChangeOfModeDropsTheAudioWaitingFromTheModeBefore)
+{
+    markedA.blocksPerChannelBlock = 2;
+    markedA.level = -0.25f;
+    engine.installDemodulator(&markedA, 0);
+    engine.installDemodulator(&markedB, 1);
+    ASSERT_TRUE(engine.audioOutput->stop()) << "the test takes the audio";
+    engine.turnChannelOn(0);
+    engine.turnChannelOn(1);
+    int both = 0;
+    ASSERT_TRUE(waitFor([&] {
+        takeAudio(engine.audioQueue, [&](const Complex*, Complex last) { both += last.imag() > 0.0f; });
+        return both >= 10;
+    }));
+
+    markedA.level = 0.25f;
+    engine.turnChannelOff(1);
+    int alone = 0;
+    int fromBefore = 0;
+    ASSERT_TRUE(waitFor([&] {
+        takeAudio(engine.audioQueue, [&](const Complex* block, Complex last) {
+            for (int i = 0; i < MultiSDR::AudioBlock; ++i) {
+                if (block[i].imag() != 0.0f)
+                    return; // both channels' block
+            }
+            ++alone;
+            fromBefore += last.real() < 0.0f;
+        });
+        return alone >= 20;
+    }));
+    EXPECT_EQ(fromBefore, 0);
+}
+
+// What reaches the MP3 recorder: one channel's squelched block never; with both
+// channels on, a block as long as one side of it is open.
+struct SquelchCase
+{
+    const char* name;
+    bool onA, onB;
+    bool squelchedA, squelchedB;
+    bool recorded;
+};
+
+class MultiSDRRecording : public MultiSDRRunning, public ::testing::WithParamInterface<SquelchCase>
+{
+};
+
+TEST_P(MultiSDRRecording, OnlyABlockWithAnOpenSideIsRecorded)
+{
+    const SquelchCase& c = GetParam();
+    // Above any level of the test receiver, whose tone has an amplitude of 0.1.
+    constexpr float closed = -1.0f;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("record"));
+    engine.installDemodulator(&markedA, 0);
+    engine.installDemodulator(&markedB, 1);
+    engine.setSquelchLevel(c.squelchedA ? closed : 0.0f, 0);
+    engine.setSquelchLevel(c.squelchedB ? closed : 0.0f, 1);
+    if (c.onA)
+        engine.turnChannelOn(0);
+    if (c.onB)
+        engine.turnChannelOn(1);
+    ASSERT_TRUE(waitFor([&] {
+        return engine.multiSdr->currentMode() == MultiSDR::modeFor(c.onA, c.onB) &&
+               (!c.squelchedA || engine.multiSdr->getRFLevel(0) < closed) &&
+               (!c.squelchedB || engine.multiSdr->getRFLevel(1) < closed);
+    }));
+
+    engine.startMp3Recording();
+    const qint64 before = engine.audioOutput->blocksDiscarded();
+    ASSERT_TRUE(waitFor([&] { return engine.audioOutput->blocksDiscarded() >= before + 20; }));
+    // The receiver stops delivering; the recorder takes what it was given before
+    // the recording stops.
+    receiver.gated = true;
+    ASSERT_TRUE(waitFor([&] { return engine.mp3Writer->fifo()->size() == 0; }));
+    engine.stopMp3Recording();
+    ASSERT_TRUE(waitFor([&] { return !engine.isMp3Recording(); }));
+    // The file is made at the encoder's first bytes, a block or two into the recording.
+    EXPECT_EQ(QDir(dir.file("record")).entryList({"*.mp3"}).size(), c.recorded ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SquelchAndSides, MultiSDRRecording,
+    ::testing::Values(SquelchCase{"RxAOpen", true, false, false, false, true},
+                      SquelchCase{"RxASquelched", true, false, true, false, false},
+                      SquelchCase{"RxBSquelched", false, true, false, true, false},
+                      SquelchCase{"BothOnRxASquelched", true, true, true, false, true},
+                      SquelchCase{"BothSquelched", true, true, true, true, false}),
+    [](const ::testing::TestParamInfo<SquelchCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,13 +4,22 @@
 
 #include "engine/plugins/CounterPlugin.h"
 #include "engine/plugins/PluginManager.h"
+#include "engine/record/RecordingFiles.h"
 
+#include "TempWorkDir.h"
 #include "WaitFor.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
+#include <set>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
@@ -25,6 +34,64 @@ inline QStringList recordings(const QString& pattern)
 {
     return QDir("record").entryList({pattern}, QDir::Files, QDir::Name);
 }
+
+// The bytes of every file in "./record", by name.
+inline QMap<QString, QByteArray> recordFolder()
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : recordings("*")) {
+        QFile file("record/" + name);
+        file.open(QIODevice::ReadOnly);
+        files[name] = file.readAll();
+    }
+    return files;
+}
+
+// Fails for every file of `before` that "./record" no longer holds byte for
+// byte; returns what the folder holds now.
+inline QMap<QString, QByteArray> expectKept(const QMap<QString, QByteArray>& before)
+{
+    const QMap<QString, QByteArray> now = recordFolder();
+    for (auto kept = before.cbegin(); kept != before.cend(); ++kept)
+        EXPECT_EQ(now.value(kept.key()), kept.value()) << kept.key().toStdString() << " changed";
+    return now;
+}
+
+// The recordings started while it lives take their time stamp from one fixed
+// time, 14 July 2025 13:05:59: they all start in the same second.
+class SameSecondClock
+{
+public:
+    static constexpr const char* Stamp = "14072025_130559";
+    SameSecondClock()
+    {
+        RecordingFiles::setClock([] { return QDateTime(QDate(2025, 7, 14), QTime(13, 5, 59, 500)); });
+    }
+    ~SameSecondClock() { RecordingFiles::setClock(nullptr); }
+    SameSecondClock(const SameSecondClock&) = delete;
+    SameSecondClock& operator=(const SameSecondClock&) = delete;
+};
+
+// A fresh working folder with a "./record" folder that holds files of earlier
+// recordings (each with a text of its own), in which the recordings started
+// while it lives all start in the same second.
+class SameSecondRecordFolder
+{
+public:
+    explicit SameSecondRecordFolder(const std::set<std::string>& earlier)
+    {
+        QDir().mkdir("record");
+        for (const std::string& name : earlier) {
+            QFile file(QString::fromStdString("record/" + name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+            file.write(("an earlier recording: " + name).c_str());
+        }
+    }
+
+private:
+    TempWorkDir dir;
+    SameSecondClock clock;
+};
 
 // Files this process writes may grow to at most `bytes` (0: no limit) while it
 // lives, as on a full disk: a write beyond fails instead of raising SIGXFSZ.

@@ -248,7 +248,7 @@ TEST(SDRFileReader, OutOfRangeMetadataIsReportedOnceAndPlayedAsUnknown)
 
 // The blocks still queued at the end of the file are all taken by a consumer
 // that keeps taking them, however slowly; one that stops taking them ends the
-// playback after DrainTimeoutMs.
+// playback after DrainTimeoutMs. The wait is told once in the debug output.
 TEST(SDRFileReader, EveryQueuedBlockIsPlayedAtTheEndOfTheFile)
 {
     TempWorkDir dir;
@@ -257,6 +257,7 @@ TEST(SDRFileReader, EveryQueuedBlockIsPlayedAtTheEndOfTheFile)
         bytes += rampBlock(rawHeader(100, 1e6f));
     writeFile("end.orvex", bytes);
 
+    DebugCapture output;
     SDRFileReader player;
     ASSERT_TRUE(player.startPlaying("end.orvex"));
     ASSERT_TRUE(waitFor([&] { return player.fifo()->size() == 4; }));
@@ -276,6 +277,8 @@ TEST(SDRFileReader, EveryQueuedBlockIsPlayedAtTheEndOfTheFile)
     EXPECT_EQ(taken, 6);
     ASSERT_TRUE(player.wait(SDRFileReader::DrainTimeoutMs + 5000));
     EXPECT_FALSE(player.isPlaybackRunning());
+    EXPECT_EQ(output.lines().filter("SDRFileReader::run() waiting for end of queue").size(), 1)
+        << output.lines().join('\n').toStdString();
 }
 
 TEST(SDRFileReader, MissingFileEndsAtOnce)

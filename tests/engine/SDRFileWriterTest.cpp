@@ -16,6 +16,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -148,6 +151,47 @@ TEST(SDRFileWriter, FilePastTheSizeLimitGetsATrailerAndTheNextNumber)
     FileContent rest = readRecording("record/" + second[0]);
     EXPECT_EQ(rest.headers.size(), 2u);
     EXPECT_EQ(rest.end, RfBlockReader::EndOfFile); // the last file has no trailer
+}
+
+// A recording never replaces a file: a name an earlier recording took (one
+// started in the same second, for instance) gets the next free suffix before
+// its extension, and the continuations of a recording carry the suffix its
+// first file took.
+TEST(SDRFileWriter, ARecordingNeverReplacesAFileWhoseNameItWouldTake)
+{
+    const std::string x = std::string("RX_145.500_") + SameSecondClock::Stamp;
+    const struct
+    {
+        const char* what;
+        std::set<std::string> earlier;             // files of earlier recordings
+        std::vector<int> recordings;               // blocks of each recording, one after the other
+        std::map<std::string, size_t> madeBlocks; // every file the recordings made, with its blocks
+    } cases[] = {
+        {"two recordings in one second", {}, {2, 1}, {{x + ".orvex", 2}, {x + "-2.orvex", 1}}},
+        {"the name and its first suffix taken", {x + ".orvex", x + "-2.orvex"}, {2}, {{x + "-3.orvex", 2}}},
+        {"a continuation's name taken", {x + "_2.orvex"}, {5}, {{x + ".orvex", 3}, {x + "_2-2.orvex", 2}}},
+        {"a suffixed recording continues", {x + ".orvex"}, {5}, {{x + "-2.orvex", 3}, {x + "-2_2.orvex", 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SameSecondRecordFolder folder(c.earlier);
+        SDRFileWriter writer;
+        writer.setFileSizeLimit(5000); // three blocks of 2102 bytes pass it
+        QMap<QString, QByteArray> before = recordFolder();
+        for (int blocks : c.recordings) {
+            ASSERT_TRUE(writer.startWriting(0));
+            for (int b = 0; b < blocks; ++b)
+                queueBlock(writer, 512);
+            finish(writer);
+            before = expectKept(before);
+        }
+        std::map<std::string, size_t> made;
+        for (const QString& name : recordings("*.orvex")) {
+            if (c.earlier.count(name.toStdString()) == 0)
+                made[name.toStdString()] = readRecording("record/" + name).headers.size();
+        }
+        EXPECT_EQ(made, c.madeBlocks);
+    }
 }
 
 TEST(SDRFileWriter, SampleLimitStopsAfterTheBlockThatCrossesIt)

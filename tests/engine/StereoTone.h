@@ -1,11 +1,14 @@
 #pragma once
 
-// Stereo test audio for the MP3 and WAV recorder tests.
+// Stereo test audio for the MP3 and WAV recorder and mixer tests, and its analysis.
 
+#include <QProcess>
+#include <QString>
 #include <QVector>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 // A malloc'd block of frames interleaved float pairs: a tone of leftHz on the
 // left and rightHz on the right, continuing from frame firstFrame at 48 kHz.
@@ -49,4 +52,22 @@ inline double zeroCrossingHz(const QVector<float>& interleaved, int channel, dou
     if (crossings < 2)
         return 0;
     return (crossings - 1) * rate / double(last - first);
+}
+
+// Decodes an MP3 file with mpg123 into interleaved floats (16-bit stereo at the
+// file's rate); empty when mpg123 fails.
+inline QVector<float> decodeMp3(const QString& path)
+{
+    QProcess mpg123;
+    mpg123.start("mpg123", {"-q", "-s", "-e", "s16", "--stereo", path});
+    if (!mpg123.waitForFinished(20000))
+        return {};
+    QByteArray pcm = mpg123.readAllStandardOutput();
+    QVector<float> out(pcm.size() / 2);
+    for (int i = 0; i < out.size(); ++i) {
+        int16_t v;
+        std::memcpy(&v, pcm.constData() + 2 * i, 2);
+        out[i] = v / 32768.0f;
+    }
+    return out;
 }
