@@ -10,6 +10,13 @@
 // acquires it. This orders more than Qt does (a delivery acquires all posts,
 // not only those to its thread), never less.
 //
+// A queued call's arguments are copied inside the library, after the call
+// entered it and just before the event is posted; the receiver may run the
+// slot before the sender returns. A type registered from our code is copied by
+// its constructor from our code, whose writes ThreadSanitizer sees: so each
+// such constructor is registered behind a stand-in that, while a queued call
+// is being posted, releases the handoff point once the copy is made.
+//
 // A thread's end too: QThread::wait() of a thread that has already finished
 // only reads a flag under such a lock, and Qt's last steps in the thread
 // (waking its waiters) come after our last code. The thread releases when it
@@ -21,10 +28,15 @@
 #include <QThread>
 #include <QVariant>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include <dlfcn.h>
 
@@ -49,6 +61,63 @@ bool acquireQueuedHandoff(void**)
 }
 
 [[maybe_unused]] const bool handoffRegistered = QInternal::registerCallback(QInternal::EventNotifyCallback, acquireQueuedHandoff);
+
+// Set while this thread is inside one of the posting calls below.
+thread_local int postingDepth = 0;
+
+// Releases the handoff point before a posting call and keeps the thread marked
+// as posting until it returns.
+struct Posting {
+    Posting()
+    {
+        __tsan_release(&queuedHandoff);
+        ++postingDepth;
+    }
+    ~Posting() { --postingDepth; }
+    Posting(const Posting&) = delete;
+    Posting& operator=(const Posting&) = delete;
+};
+
+// Stand-ins for the copy constructors of registered types: stand-in N calls the
+// constructor kept in slot N. A function pointer carries no data, hence a fixed
+// set of them, one per type registered from our code.
+using Constructor = QMetaType::Constructor;
+constexpr std::size_t kConstructorSlots = 1024;
+std::array<std::atomic<Constructor>, kConstructorSlots> constructors{};
+
+template <std::size_t N> void* copyAndRelease(void* where, const void* copy)
+{
+    void* made = constructors[N].load(std::memory_order_acquire)(where, copy);
+    if (postingDepth > 0)
+        __tsan_release(&queuedHandoff);
+    return made;
+}
+
+template <std::size_t... N>
+constexpr std::array<Constructor, sizeof...(N)> makeStandIns(std::index_sequence<N...>)
+{
+    return {&copyAndRelease<N>...};
+}
+const std::array<Constructor, kConstructorSlots> standIns = makeStandIns(std::make_index_sequence<kConstructorSlots>());
+
+// The stand-in for constructor, the same one each time it is registered again.
+Constructor standInFor(Constructor constructor)
+{
+    static std::mutex lock;
+    static std::map<Constructor, Constructor> given;
+    static std::size_t used = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    const auto known = given.find(constructor);
+    if (known != given.end())
+        return known->second;
+    if (used == kConstructorSlots) {
+        std::fprintf(stderr, "TsanQtLocks: more than %zu registered types; the copies of the others are not "
+                             "ordered before their queued delivery\n", kConstructorSlots);
+        return given[constructor] = constructor;
+    }
+    constructors[used].store(constructor, std::memory_order_release);
+    return given[constructor] = standIns[used++];
+}
 
 std::mutex exitLock;
 std::condition_variable exitSeen;
@@ -197,27 +266,40 @@ bool _ZN7QThread4waitEm(QThread* self, unsigned long timeMs)
     return ended;
 }
 
+// QMetaType::registerNormalizedType(name, destructor, constructor, size, flags,
+// metaObject): the form qRegisterMetaType calls.
+int _ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsINS_8TypeFlagEEPK11QMetaObject(
+    const QByteArray& name, QMetaType::Destructor destructor, QMetaType::Constructor constructor, int size,
+    QMetaType::TypeFlags flags, const QMetaObject* metaObject)
+{
+    TSAN_QT_REAL(int (*)(const QByteArray&, QMetaType::Destructor, QMetaType::Constructor, int, QMetaType::TypeFlags,
+                         const QMetaObject*),
+                 "_ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsINS_8TypeFlagEEPK11"
+                 "QMetaObject");
+    return real(name, destructor, standInFor(constructor), size, flags, metaObject);
+}
+
 // QMetaObject::activate (the three forms moc code calls), QMetaMethod::invoke,
 // QMetaObject::invokeMethod, invokeMethodImpl, QCoreApplication::postEvent,
 // QObject::deleteLater
 void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject* sender, const QMetaObject* meta, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, const QMetaObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    __tsan_release(&queuedHandoff);
+    const Posting posting;
     real(sender, meta, index, argv);
 }
 
 void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject* sender, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectiPPv");
-    __tsan_release(&queuedHandoff);
+    const Posting posting;
     real(sender, index, argv);
 }
 
 void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, int offset, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, int, int, void**), "_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    __tsan_release(&queuedHandoff);
+    const Posting posting;
     real(sender, offset, index, argv);
 }
 
@@ -231,7 +313,7 @@ bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgu
                           GArg, GArg, GArg, GArg, GArg, GArg, GArg),
                  "_ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_"
                  "S5_S5_S5_S5_S5_S5_S5_S5_");
-    __tsan_release(&queuedHandoff);
+    const Posting posting;
     return real(self, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
@@ -243,7 +325,7 @@ bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericR
                           GArg, GArg, GArg, GArg, GArg, GArg),
                  "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16"
                  "QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
-    __tsan_release(&queuedHandoff);
+    const Posting posting;
     return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
