@@ -263,14 +263,16 @@ void ScriptCore::alertFrom(int scriptId, const QString& msg)
                          QStringLiteral("ScriptCore: alert of script %1: %2").arg(scriptId).arg(msg));
         return;
     }
-    showBox(msg, scriptId);
-    if (openBoxesOf(scriptId) < MaxOpenBoxes)
+    // Refused: the bound is full, partly with boxes not of this script, which
+    // it would otherwise refill as fast as the user closes its own.
+    const bool shown = showBox(msg, scriptId);
+    if (shown && openBoxesOf(scriptId) < MaxOpenBoxes)
         return;
     alertsLogged.insert(scriptId);
     QLogger::logWarning(
-        LogModule, QStringLiteral("ScriptCore: script %1 has %2 boxes open, its later alerts go to the log")
-                       .arg(scriptId)
-                       .arg(MaxOpenBoxes));
+        LogModule, QStringLiteral("ScriptCore: %1 boxes open, the later alerts of script %2 go to the log")
+                       .arg(MaxOpenBoxes)
+                       .arg(scriptId));
 }
 
 int ScriptCore::openBoxesOf(int scriptId) const
@@ -285,13 +287,13 @@ void ScriptCore::SLOT_scriptError(QString src, QString msg, int line_no)
     showBox(line_no <= 0 ? msg : msg + QLatin1Char('\n') + tr("ligne:") + QString::number(line_no));
 }
 
-void ScriptCore::showBox(const QString& text, int scriptId)
+bool ScriptCore::showBox(const QString& text, int scriptId)
 {
     if (openBoxes.size() >= MaxOpenBoxes) {
         QLogger::logWarning(
             LogModule,
             QStringLiteral("ScriptCore: %1 boxes open, message not shown: %2").arg(MaxOpenBoxes).arg(text));
-        return;
+        return false;
     }
     auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Orvex"), text, QMessageBox::Yes);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -303,4 +305,5 @@ void ScriptCore::showBox(const QString& text, int scriptId)
                         openBoxes.end());
     });
     box->show();
+    return true;
 }

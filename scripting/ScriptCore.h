@@ -25,9 +25,10 @@ class ScriptEngine;
 // boxes are closed, and each request arrives through the loop): it is shown
 // and left to close itself. At most MaxOpenBoxes are open at once; a message
 // beyond them goes to the log instead. A script that has MaxOpenBoxes of its
-// alerts open at once alerts in a loop: its later alerts go to the log for the
-// rest of its run, so that once the user has closed its boxes (they are modal)
-// nothing new blocks the main window, which can then be closed.
+// alerts open at once, or one of whose alerts finds the bound full, alerts in
+// a loop: its later alerts go to the log for the rest of its run, so that once
+// the user has closed the boxes (they are modal) nothing new blocks the main
+// window, which can then be closed.
 //
 // Lifetime: created by the first instance() call, on the GUI thread. release()
 // (or the application's quit, which calls it) stops every running script
@@ -88,8 +89,8 @@ private:
     void start(ScriptEngine* engine);
     ScriptEngine* runningScript(int id) const;
     // Shows a box titled "Orvex" for a script (0: none), or logs text when
-    // MaxOpenBoxes are open.
-    void showBox(const QString& text, int scriptId = 0);
+    // MaxOpenBoxes are open; false then.
+    bool showBox(const QString& text, int scriptId = 0);
     // An alert of a running script: a box, or the log once its alerts go there.
     void alertFrom(int scriptId, const QString& msg);
     int openBoxesOf(int scriptId) const;

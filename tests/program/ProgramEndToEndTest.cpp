@@ -5,7 +5,8 @@
 // switched to USB and the "timeDomain" tab opened, and the window closed: exit
 // code 0 (a leak or a use of freed memory would make the sanitized program's
 // code another), the board file written, nothing left running. A user button
-// whose script alerts in a loop leaves the program closable.
+// whose script alerts in a loop leaves the program closable, even with a box
+// of another kind already open.
 #include "DrivenProgram.h"
 #include "SoundCapture.h"
 #include "TempWorkDir.h"
@@ -182,17 +183,19 @@ TEST_F(ProgramEndToEnd, ListensRecordsAndClosesAsAUserWould)
     EXPECT_EQ(file.value("Preferences/Channel_0_Mod").toString(), "USB");
 }
 
-// A user button runs a script that alerts in a loop, as a new user may write
-// it. The boxes are modal: while one is open the main window takes no close.
-// Once the script has ten open, its later alerts go to the log; the user
-// closes the boxes, none comes back, and closing the window ends the program
-// as usual.
+// A user button runs a script that starts a program that does not exist (its
+// box is one of the ten script boxes that may be open at once, but not an
+// alert), then alerts in a loop, as a new user may write it. The boxes are modal:
+// while one is open the main window takes no close. Once ten boxes are open,
+// the script's later alerts go to the log; the user closes the boxes, none
+// comes back, and closing the window ends the program as usual.
 TEST_F(ProgramEndToEnd, AScriptThatAlertsInALoopLeavesTheProgramClosable)
 {
     constexpr int BoxBound = 10;
     QFile script(work.file("alerte.js"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("var i = 0; while (true) { orvex.alert(\"alerte \" + i); i++; orvex.waitFor(5); }\n");
+    script.write("orvex.exec(\"/no/such/program\");\n"
+                 "var i = 0; while (true) { orvex.alert(\"alerte \" + i); i++; orvex.waitFor(5); }\n");
     script.close();
     ASSERT_TRUE(QDir(work.path()).mkpath("conf"));
     {
@@ -218,7 +221,7 @@ TEST_F(ProgramEndToEnd, AScriptThatAlertsInALoopLeavesTheProgramClosable)
         for (qulonglong box : open)
             x.requestClose(box);
         ASSERT_TRUE(waitFor([&] { return x.windows(boxName).size() < open.size(); }, ActionTimeoutMs))
-            << "no box closed";
+            << "the open boxes never became fewer";
         closed += open.size() - x.windows(boxName).size();
     }
     EXPECT_EQ(closed, BoxBound);
@@ -230,7 +233,7 @@ TEST_F(ProgramEndToEnd, AScriptThatAlertsInALoopLeavesTheProgramClosable)
         waitFor([&] { return program.log().count(loggedAlert) >= loggedWhenClosed + 20; }, ActionTimeoutMs))
         << "the script's alerts stopped reaching the log";
     EXPECT_TRUE(x.windows(boxName).isEmpty());
-    EXPECT_EQ(program.log().count("boxes open, its later alerts go to the log"), 1);
+    EXPECT_EQ(program.log().count("boxes open, the later alerts of script 1 go to the log"), 1);
 
     ASSERT_TRUE(x.requestClose(window));
     ASSERT_TRUE(program.exitsWithin(ActionTimeoutMs)) << "the program did not end after its window closed";

@@ -194,35 +194,67 @@ TEST_F(ScriptTest, AlertsFasterThanBoxesCloseStayWithinTheBound)
     EXPECT_EQ(shownBoxes(), 0);
 }
 
-// A script that alerts in a loop, as a user may write it, fills the bound with
-// its own boxes: from then on its alerts go to the log for the rest of its run
-// (one line says so), so once the user has closed its boxes nothing new opens
-// and the main window can be closed. Another script's alert is still shown.
-TEST_F(ScriptTest, AScriptWithTheBoundOfBoxesOpenLogsItsLaterAlerts)
+// What is on the screen when a script starts alerting in a loop: nothing, or
+// boxes not of the script, which count towards the shared bound.
+struct BoxesBefore
 {
+    const char* what;
+    const char* scriptStart;    // source the looping script runs first
+    std::function<void()> open; // opens boxes before the script starts
+};
+
+void PrintTo(const BoxesBefore& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class AlertLoop : public ScriptTest, public ::testing::WithParamInterface<BoxesBefore>
+{
+public:
+    // Waits without serving events, so that what the scripts ask meanwhile
+    // stays queued for this thread.
+    static bool queuedUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ScriptMs)
+            QThread::msleep(5);
+        return done();
+    }
+};
+
+// A script that alerts in a loop, as a user may write it, fills the bound:
+// from then on its alerts go to the log for the rest of its run (one line says
+// so), so once the user has closed the boxes, the newest one first as a modal
+// box allows, nothing new opens and the main window can be closed. Boxes not
+// of the script do not keep it showing boxes as fast as the user closes them.
+// Another script's alert is still shown.
+TEST_P(AlertLoop, AScriptThatFillsTheBoundOfBoxesLogsItsLaterAlerts)
+{
+    const BoxesBefore& c = GetParam();
+    if (c.open)
+        c.open();
     core()->runScriptSource(
+        QString::fromLatin1(c.scriptStart) +
         QStringLiteral("var i = 0; while (true) { orvex.alert('alerte ' + i); i++; orvex.waitFor(5); }"));
     const QPointer<ScriptEngine> looping = newestScript();
-    // Its first alerts wait, queued, until this thread serves them all at once:
-    // no box can be closed before the bound's worth is open.
-    const auto alertsSent = [&] { return debugLines("ScriptEngine::alert").size(); };
-    QElapsedTimer clock;
-    clock.start();
-    while (alertsSent() < ScriptCore::MaxOpenBoxes + 2 && clock.elapsed() < ScriptMs)
-        QThread::msleep(5);
-    ASSERT_GE(alertsSent(), ScriptCore::MaxOpenBoxes + 2);
+    // Its first requests wait, queued, until this thread serves them all at
+    // once: no box can be closed before the bound's worth is open.
+    ASSERT_TRUE(queuedUntil(
+        [&] { return debugLines("ScriptEngine::alert \"alerte ").size() >= ScriptCore::MaxOpenBoxes + 2; }));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shownBoxes(), ScriptCore::MaxOpenBoxes);
     const QString switched =
-        QStringLiteral("ScriptCore: script %1 has %2 boxes open, its later alerts go to the log")
-            .arg(looping->id())
-            .arg(ScriptCore::MaxOpenBoxes);
+        QStringLiteral("ScriptCore: %1 boxes open, the later alerts of script %2 go to the log")
+            .arg(ScriptCore::MaxOpenBoxes)
+            .arg(looping->id());
     EXPECT_EQ(log().count(switched), 1);
 
-    // The user closes the boxes (the responder answers them); the script goes
-    // on alerting, into the log, and opens none.
+    // The user closes the boxes (the responder answers the newest); the script
+    // goes on alerting, into the log, and opens none.
     const QString loggedAlert = QStringLiteral("alert of script %1: alerte ").arg(looping->id());
-    ASSERT_TRUE(waitFor([&] { return shownBoxes() == 0; }, ScriptMs));
+    ASSERT_TRUE(waitFor([&] { return shownBoxes() == 0; }, ScriptMs))
+        << shownBoxes() << " boxes still open after " << boxes.seen().size() << " answered";
     const int loggedWhenClosed = log().count(loggedAlert);
     ASSERT_TRUE(waitFor([&] { return log().count(loggedAlert) >= loggedWhenClosed + 20; }, ScriptMs));
     EXPECT_EQ(shownBoxes(), 0);
@@ -233,6 +265,22 @@ TEST_F(ScriptTest, AScriptWithTheBoundOfBoxesOpenLogsItsLaterAlerts)
     ASSERT_TRUE(run(QStringLiteral("orvex.alert('another script');")));
     EXPECT_EQ(boxTexts().last(), "another script");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, AlertLoop,
+    ::testing::Values(
+        BoxesBefore{"nothing_else", "", nullptr},
+        BoxesBefore{"its_own_failed_command", "orvex.exec('/no/such/program');", nullptr},
+        BoxesBefore{"an_earlier_scripts_error", "",
+                    [] { ScriptCore::instance()->SLOT_scriptError({}, QStringLiteral("earlier error"), 2); }},
+        BoxesBefore{"another_scripts_alert", "",
+                    [] {
+                        ScriptCore* core = ScriptCore::instance();
+                        core->runScriptSource(QStringLiteral("orvex.alert('first, of another script');"));
+                        const auto* first = core->findChild<ScriptEngine*>();
+                        ASSERT_TRUE(AlertLoop::queuedUntil([first] { return first->isFinished(); }));
+                    }}),
+    [](const ::testing::TestParamInfo<BoxesBefore>& info) { return std::string(info.param.what); });
 
 // Figures --------------------------------------------------------------------
 
