@@ -79,7 +79,8 @@ int Controller::tuneChannel(qint64 frequency, int delta, int channel)
     if (!validChannel(channel) || channelLocked[channel] || hardware == nullptr)
         return 0;
     hwCenter = hardware->getRxCenterFreq();
-    const qint64 offset = frequency + delta - hwCenter.load();
+    const qint64 clicked = frequency + delta;
+    const qint64 offset = clicked - hwCenter.load();
     const qint64 highCut = qint64(channelizer(channel)->highCut());
     if (std::llabs(offset + highCut) <= halfRate()) {
         setChannelOffset(channel, float(offset));
@@ -88,7 +89,9 @@ int Controller::tuneChannel(qint64 frequency, int delta, int channel)
     }
     if (channel == 1)
         return 0;
-    return retuneHardware(frequency, true) ? 1 : 0;
+    // A passband that would cross the band's edge: the receiver comes to the
+    // clicked signal, not to the display's centre the click was measured from.
+    return retuneHardware(clicked, true) ? 1 : 0;
 }
 
 void Controller::stepUp(int channel)

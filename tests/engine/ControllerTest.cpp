@@ -150,7 +150,7 @@ TEST_F(ControllerControls, RetuneKeepsTheResidualOfAReceiverThatLandsBeside)
     EXPECT_EQ(engine.getRxOffset(1), 300);
 
     EXPECT_EQ(engine.tuneChannel(170000000, 500, 0), 1);
-    EXPECT_EQ(engine.getRxCenterFreq(), 170000000 - 300);
+    EXPECT_EQ(engine.getRxCenterFreq(), 170000500 - 300);
     EXPECT_EQ(engine.getRxOffset(0), 300);
 
     auto list = retunes(spy);
@@ -185,15 +185,45 @@ TEST_F(ControllerControls, RxBOutsideTheWindowIsRefusedWhileRxAIsOn)
     EXPECT_EQ(engine.tuneChannel(149000000, 0, 1), 0);
 }
 
-TEST_F(ControllerControls, ClickWindowCountsTheHighEdge)
+// A click is measured from the display's centre (frequency) by delta; a
+// passband that would cross the band's edge brings the receiver to the clicked
+// frequency, with both channels at offset 0.
+TEST_F(ControllerControls, ClickWindowCountsTheHighEdgeAndRetunesToTheClickedFrequency)
 {
     attach();
     USBdemodulator usb;
-    engine.installDemodulator(&usb, 0); // high edge 3600
-    EXPECT_EQ(engine.tuneChannel(145000000 + 1020400, 0, 0), 1);
-    EXPECT_EQ(engine.getRxOffset(0), 1020400);
-    EXPECT_EQ(engine.tuneChannel(145000000 + 1020000, 401, 0), 1);
-    EXPECT_EQ(receiver.getRxCenterFreq(), 145000000 + 1020000); // retuned without the delta
+    engine.installDemodulator(&usb, 0); // high edge 3600, band edge at +1024000
+    const struct
+    {
+        const char* what;
+        qint64 frequency;
+        int delta;
+        qint64 centreAfter;
+        int offsetAfter;
+    } cases[] = {
+        {"passband inside", Centre, 1020400, Centre, 1020400},
+        {"passband across the edge", Centre, 1020401, Centre + 1020401, 0},
+        {"across the edge, below the centre", Centre, -1027601, Centre - 1027601, 0},
+        {"the frequency entry's call beyond the band", Centre + 1500000, 0, Centre + 1500000, 0},
+        {"the frequency entry's call, passband across the edge", Centre + 1021000, 0, Centre + 1021000, 0},
+    };
+    for (const auto& c : cases) {
+        engine.setHwCenterFreq(Centre, false);
+        engine.setRxOffset(-5000, 1);
+        QSignalSpy spy(&engine, &Controller::MSG_ChannelizerIsRetuned);
+        EXPECT_EQ(engine.tuneChannel(c.frequency, c.delta, 0), 1) << c.what;
+        EXPECT_EQ(receiver.getRxCenterFreq(), c.centreAfter) << c.what;
+        EXPECT_EQ(engine.getRxOffset(0), c.offsetAfter) << c.what;
+        const bool retuned = c.centreAfter != Centre;
+        EXPECT_EQ(engine.getRxOffset(1), retuned ? 0 : -5000) << c.what;
+        const auto list = retunes(spy);
+        ASSERT_EQ(list.size(), retuned ? 2u : 1u) << c.what;
+        for (size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].centre, c.centreAfter) << c.what;
+            EXPECT_EQ(list[i].offset, float(c.offsetAfter)) << c.what;
+            EXPECT_EQ(list[i].channel, int(i)) << c.what;
+        }
+    }
 }
 
 TEST_F(ControllerControls, LockedChannelNeverMoves)

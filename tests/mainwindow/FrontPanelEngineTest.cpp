@@ -7,6 +7,7 @@
 #include "RegisteredPlugin.h"
 #include "SqliteFile.h"
 #include "WaitFor.h"
+#include "engine/FrequencyConverter.h"
 #include "engine/MultiSDR.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/plugins/OrvexPlugin.h"
@@ -509,6 +510,82 @@ INSTANTIATE_TEST_SUITE_P(Receivers, FrontPanelReceiverKind,
                          [](const ::testing::TestParamInfo<ReceiverKind>& info) {
                              return std::string(info.param.what);
                          });
+
+// The receiver's range the window works in: the receiver's own centre limits,
+// or, with a converter in front of it, the radio frequencies the converter takes.
+struct WindowRange
+{
+    const char* what;
+    bool converter;
+    qint64 low, high;
+    QStringList beacons;  // bookmarks from the beacon database, by frequency
+    QStringList memories; // bookmarks from the personal memories, by frequency
+};
+
+void PrintTo(const WindowRange& range, std::ostream* os)
+{
+    *os << range.what;
+}
+
+class FrontPanelRange : public FrontPanelEngine, public ::testing::WithParamInterface<WindowRange>
+{
+protected:
+    // The window goes before the converter its receiver points at.
+    void TearDown() override
+    {
+        window.reset();
+        receiver.frequencyConverter = nullptr;
+    }
+    FrequencyConverter upConverter;
+};
+
+QStringList bookmarkNames(bool memory)
+{
+    QStringList names;
+    for (const BookmarkEntry& mark : Bookmarks::instance()->bookmarksInRange(0, LLONG_MAX, -1))
+        if (mark.memory == memory)
+            names << mark.name;
+    return names;
+}
+
+// The frequency entry's limits, the beacons and the memories (at attachment
+// and when their dialog closes) all take the same range, both ends included.
+TEST_P(FrontPanelRange, EntryLimitsAndBookmarksFollowTheReceiversRange)
+{
+    const WindowRange& range = GetParam();
+    SqliteFile beacons(dir.file("db/Orvex.sqlite"));
+    beacons.exec(dbBeacon::createTableStatement());
+    beacons.exec("insert into BEACONS (CALLSIGN, FREQ) values ('7M', 7000000), ('60M', 60000000),"
+                 " ('144M5', 144500000)");
+    SqliteFile memories(dir.file("db/mylist.sqlite"), "MY");
+    memories.exec(dbUserFreq::createTableStatement());
+    memories.exec("insert into FREQS (CALLSIGN, FREQ) values ('1M', 1000000), ('60M+1', 60000001),"
+                  " ('146M', 146000000)");
+    // A 125 MHz oscillator in front of the receiver brings 1..60 MHz into its band.
+    upConverter.set(125000000, 1000000, 60000000);
+    if (range.converter)
+        receiver.frequencyConverter = &upConverter;
+
+    FrontPanel& w = attached();
+    CFreqCtrl* entry = w.frequencyEntry();
+    entry->showFrequency(0);
+    EXPECT_EQ(entry->getFrequency(), range.low);
+    entry->showFrequency(100000000000LL);
+    EXPECT_EQ(entry->getFrequency(), range.high);
+    EXPECT_EQ(bookmarkNames(false), range.beacons);
+    EXPECT_EQ(bookmarkNames(true), range.memories);
+
+    ModalResponder close; // rejects the memories dialog
+    w.SLOT_manageMemories();
+    EXPECT_EQ(bookmarkNames(true), range.memories) << "reloaded";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receivers, FrontPanelRange,
+    ::testing::Values(
+        WindowRange{"receiver", false, 24000000, 1766000000, {"60M", "144M5"}, {"60M+1", "146M"}},
+        WindowRange{"converter", true, 1000000, 60000000, {"7M", "60M"}, {"1M"}}),
+    [](const ::testing::TestParamInfo<WindowRange>& info) { return std::string(info.param.what); });
 
 TEST_F(FrontPanelEngine, BeaconsOfTheRangeBecomeBookmarksOnce)
 {

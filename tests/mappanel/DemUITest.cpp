@@ -5,6 +5,7 @@
 #include "SrtmTestTiles.h"
 #include "WaitFor.h"
 #include "core/AntennaSystem.h"
+#include "engine/FrequencyConverter.h"
 #include "map/geo/GeoTools.h"
 #include "map/terrain/SRTMReader.h"
 #include "map/terrain/TerrainGrid.h"
@@ -109,6 +110,53 @@ TEST_F(DemUITest, AnInjectedLinkInABeaconNameDoesNotTuneButTheFrequencyLinkDoes)
     emit pane->anchorClicked(QUrl("433000000"));
     ASSERT_TRUE(waitFor([&] { return receiver.getRxCenterFreq() != before; }));
     EXPECT_NEAR(double(receiver.getRxCenterFreq()), 433000000.0, Rate / 2);
+}
+
+// A receiver behind a converter: the objects the map takes and shows follow the
+// radio frequencies the converter brings in, not the receiver's own band.
+class DemUIConverterTest : public DemUITest
+{
+protected:
+    void TearDown() override
+    {
+        DemUITest::TearDown();
+        receiver.frequencyConverter = nullptr;
+    }
+    FrequencyConverter upConverter;
+};
+
+TEST_F(DemUIConverterTest, TheFiltersTakeTheConvertersInputRange)
+{
+    upConverter.set(125000000, 1000000, 60000000); // 1..60 MHz, the receiver's band starts at 24 MHz
+    receiver.frequencyConverter = &upConverter;
+    addBeacon("DB7M", 7000000, 45.1, 6.1);
+    addBeacon("DB145M", 145000000, 45.1, 6.1);
+    panel->setController(&engine);
+    ASSERT_TRUE(waitFor([&] { return !objects.isEmpty(); }));
+    serveEventsPast(100);
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_NE(object("DB7M"), nullptr);
+
+    const struct
+    {
+        const char* name;
+        double megahertz;
+        bool shown;
+    } spots[] = {{"LOW", 1.0, true}, {"TOP", 60.0, true}, {"ABOVE", 60.000001, false}, {"VHF", 145.0, false}};
+    for (const auto& spot : spots)
+        panel->SLOT_VantorSpot(spot.name, 45.0, 6.0, spot.megahertz, 0);
+    const auto expectConverterRange = [&](const char* when) {
+        for (const auto& spot : spots)
+            EXPECT_EQ(visible(spot.name), spot.shown) << spot.name << ", " << when;
+        EXPECT_TRUE(visible("DB7M")) << when;
+    };
+    expectConverterRange("as spotted");
+    // A band chosen and given up: the converter's range is back.
+    panel->SLOT_BandSelected(144000000, 146000000);
+    EXPECT_TRUE(visible("VHF"));
+    EXPECT_FALSE(visible("DB7M"));
+    panel->SLOT_BandSelected(-1, -1);
+    expectConverterRange("after a band");
 }
 
 // The station's terrain grid is made once per process: this test makes it.

@@ -4,6 +4,7 @@
 // reports.
 #include "ui/panels/MainReceiver.h"
 #include "core/GlobalRFData.h"
+#include "engine/Channelizer.h"
 #include "engine/SampleContext.h"
 #include "engine/VisuFifo.h"
 #include "engine/demod/CWDemodulator.h"
@@ -11,6 +12,7 @@
 #include "ui/scanner/SpectumScanner.h"
 
 #include "AttachedEngine.h"
+#include "PlotterClick.h"
 #include "WaitFor.h"
 
 #include <QApplication>
@@ -18,11 +20,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 // Fills the full-band window with a tone toneHz from the centre, as one new block.
@@ -101,6 +105,32 @@ TEST_F(MainReceiverTest, ClickTunesChannelZeroThroughTheEngine)
     EXPECT_EQ(engine.getRxOffset(0), 50000);
     ASSERT_GE(retunes.count(), 1);
     EXPECT_EQ(retunes.last().at(2).toInt(), 0);
+}
+
+// Near the band's edge a click whose passband would cross it retunes the
+// receiver: RX A must end on the clicked signal, not on the display's centre.
+TEST_F(MainReceiverTest, AClickWhosePassbandCrossesTheBandsEdgeEndsOnTheClickedFrequency)
+{
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.SLOT_setModulatorByName("NBFM", -12500, 12500); // a wide passband widens the edge's zone
+    const int highCut = int(engine.channelizer(0)->highCut());
+    ASSERT_EQ(highCut, 12500);
+    CPlotter* plotter = panel.getPlotter();
+    const std::vector<double> flat(4096, -100.0);
+    plotter->setNewSpectrum(flat.data(), int(flat.size()));
+    // RX A listening near the edge: the display pans to it.
+    panel.SLOT_ChannelizerIsRetuned(Centre, 1000000, 0);
+
+    // A signal half a passband inside the edge.
+    const qint64 edge = Centre + Rate / 2;
+    const qint64 clicked = clickPlotterAt(plotter, edge - highCut / 2);
+    ASSERT_LT(clicked, edge);
+    ASSERT_GT(clicked + highCut, edge) << "the click is in the edge's zone";
+
+    EXPECT_EQ(engine.getRxCenterFreq() + engine.getRxOffset(0), clicked);
+    QCoreApplication::processEvents(); // the engine's retune reports
+    EXPECT_EQ(plotter->getDemodFreq(), clicked);
 }
 
 TEST_F(MainReceiverTest, OnOffButtonSwitchesTheChannelAndTheTimer)

@@ -1,17 +1,21 @@
 // The RX B panel on an engine: the small-band window to the display, retune
-// reports, steps, the lock and the on/off button.
+// reports, clicks, steps, the lock and the on/off button.
 #include "ui/panels/SubReceiver.h"
+#include "engine/Channelizer.h"
 #include "engine/VisuFifo.h"
 #include "ui/plotter/CPlotter.h"
 #include "ui/widgets/CFreqCtrl.h"
 
 #include "AttachedEngine.h"
+#include "PlotterClick.h"
 
 #include <QComboBox>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <cmath>
+#include <vector>
 
 class SubReceiverTest : public AttachedEngine
 {
@@ -84,6 +88,32 @@ TEST_F(SubReceiverTest, ClickTunesChannelOneThroughTheEngine)
 {
     emit panel.getPlotter()->newDemodFreq(Centre, -30000);
     EXPECT_EQ(engine.getRxOffset(1), -30000);
+}
+
+// RX B never moves the receiver: a click whose passband would cross the
+// band's edge is refused and leaves everything where it was.
+TEST_F(SubReceiverTest, AClickWhosePassbandCrossesTheBandsEdgeIsRefused)
+{
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const qint64 edge = Centre + Rate / 2;
+    const int offset = Rate / 2 - 4000;
+    engine.setRxOffset(offset, 1);
+    panel.SLOT_ChannelizerIsRetuned(Centre, float(offset), 1);
+    CPlotter* plotter = panel.getPlotter();
+    const std::vector<double> flat(4096, -140.0);
+    plotter->setNewSpectrum(flat.data(), int(flat.size()));
+    const int highCut = int(engine.channelizer(1)->highCut());
+    ASSERT_GT(highCut, 0);
+
+    QSignalSpy retunes(&engine, &Controller::MSG_ChannelizerIsRetuned);
+    const qint64 clicked = clickPlotterAt(plotter, edge - highCut / 2);
+    ASSERT_LT(clicked, edge);
+    ASSERT_GT(clicked + highCut, edge) << "the click is in the edge's zone";
+
+    EXPECT_EQ(engine.getRxCenterFreq(), Centre);
+    EXPECT_EQ(engine.getRxOffset(1), offset);
+    EXPECT_EQ(retunes.count(), 0);
 }
 
 TEST_F(SubReceiverTest, OnOffButtonSwitchesTheChannelAndTheTimer)
