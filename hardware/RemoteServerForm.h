@@ -19,7 +19,11 @@ public:
     int port() const { return m_port; }
     const QString& keyText() const { return m_keyText; }
     const QString& userName() const { return m_userName; }
-    // The server object made for the answers (the caller owns it and its client).
+    // The server object made for the answers, or null. It is the caller's: one
+    // that registered streams stays for the run (they point to it), any other
+    // goes through RemoteServerReceivers::discard. Its client is never freed:
+    // clients are kept for the run, as the form keeps the one it made when the
+    // user gives up at the name.
     SrvServer* server() const { return m_server; }
 
 private:

@@ -200,9 +200,13 @@ bool StreamFrameParser::deliverIQ(const unsigned char* p)
             return true; // an unknown sample format delivers nothing
     }
     size_t count = m_payloadLength / pairSize;
-    if (count == 0)
+    // Float pairs too short for one sample end the transfer; a formatted frame
+    // that short is handed on without samples, and the stream goes on.
+    if (count == 0 && !m_frameHasFormat)
         return false;
-    auto* samples = static_cast<std::complex<float>*>(std::malloc(count * sizeof(std::complex<float>)));
+    // At least one sample's room: an empty block still gets an array of its own.
+    auto* samples = static_cast<std::complex<float>*>(
+        std::malloc(std::max<size_t>(count, 1) * sizeof(std::complex<float>)));
     if (samples == nullptr)
         return false;
 

@@ -54,6 +54,18 @@ std::string contextFrame(int samples, int64_t marker, int64_t centre, float long
     return buildFrame(fields);
 }
 
+// A stream of frames held open after them, with a keep-alive frame so that a
+// receiver sees data as long as the transfer lasts.
+StreamScript heldStream(const std::string& frames)
+{
+    StreamScript script;
+    script.pieces = {frames};
+    script.holdOpen = true;
+    script.keepAlive = iqFrame(std::vector<std::complex<float>>(1024, {0.1f, 0.1f}));
+    script.keepAliveMs = 20;
+    return script;
+}
+
 class RemoteReceiverTest : public ::testing::Test
 {
 protected:
@@ -63,16 +75,9 @@ protected:
     std::unique_ptr<RemoteReceiverHardware> receiver =
         std::make_unique<RemoteReceiverHardware>(findStream(server.streamUids[0]));
 
-    // A stream of frames held open after them, with a keep-alive frame so that
-    // a receiver sees data as long as the transfer lasts.
     void scriptHeldStream(const std::string& frames)
     {
-        StreamScript script;
-        script.pieces = {frames};
-        script.holdOpen = true;
-        script.keepAlive = iqFrame(std::vector<std::complex<float>>(1024, {0.1f, 0.1f}));
-        script.keepAliveMs = 20;
-        server.peer.setStream(server.rawPath(), script);
+        server.peer.setStream(server.rawPath(), heldStream(frames));
     }
 };
 
@@ -338,6 +343,34 @@ TEST_F(RemoteReceiverTest, AnUnreachableServerFailsTheStartWithinTheBound)
     int count = -1;
     EXPECT_EQ(remote.getRXSamples(4, &count), nullptr);
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(RemoteReceiverTest, AStreamWithoutARateIsRefusedWithoutATransfer)
+{
+    struct Case
+    {
+        const char* what;
+        std::string rateMember; // in place of the stream's ,"sr":"48000"
+    };
+    const Case cases[] = {{"rate 0", ",\"sr\":\"0\""}, {"no rate", ""}};
+    for (const Case& c : cases) {
+        RemoteTestServer rateless;
+        const std::string uid = rateless.streamUids[0];
+        std::string json = rateless.streamJson(uid, rateless.channelizerUid, 145800000);
+        const std::string rate = ",\"sr\":\"48000\"";
+        json.replace(json.find(rate), rate.size(), c.rateMember);
+        rateless.peer.setJsonReply("streams", "{\"streams\":[" + json + "]}");
+        rateless.connect();
+        RemoteStream* stream = findStream(uid);
+        ASSERT_NE(stream, nullptr) << c.what;
+        // The server would deliver: only the missing rate can refuse the start.
+        rateless.peer.setStream(rateless.rawPath(), heldStream(contextFrame(1024, 1, 145800000, 0, 0, 0)));
+
+        RemoteReceiverHardware remote(stream);
+        EXPECT_EQ(remote.prepareRXEngine(), 0) << c.what;
+        EXPECT_EQ(rateless.peer.countPath(rateless.rawPath()), 0) << c.what;
+        EXPECT_EQ(stream->currentState(), RemoteStream::Reset) << c.what; // never started
+    }
 }
 
 TEST_F(RemoteReceiverTest, AServerThatAnswersWithoutDataFailsTheStart)

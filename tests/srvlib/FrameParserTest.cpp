@@ -177,27 +177,35 @@ TEST(FrameParser, SampleCountFollowsTheFormatOfThisFrame)
     {
         bool hasFormat;
         int32_t format;
-        size_t samples;
+        size_t payloadBytes;
+        std::vector<size_t> delivered; // sample counts of the callbacks for this frame
     };
-    const Case cases[] = {{false, 0, 1000}, {true, 4, 2000}, {true, 5, 4000}, {true, 6, 0}};
+    const Case cases[] = {
+        {false, 0, 8000, {1000}},
+        {true, 4, 8000, {2000}},
+        {true, 5, 8000, {4000}},
+        {true, 6, 8000, {}}, // an unknown format delivers nothing
+        // Formatted and shorter than one pair: handed on empty, the transfer goes on.
+        {true, 4, 1, {0}},
+        {true, 4, 3, {0}},
+        {true, 5, 1, {0}},
+    };
     for (const Case& c : cases) {
         FrameFields fields;
         fields.hasFormat = c.hasFormat;
         fields.sampleFormat = c.format;
         fields.max = 1.0f;
-        fields.payload = std::string(8000, '\0');
+        fields.payload = std::string(c.payloadBytes, '\0');
         std::string frames = buildFrame(fields) + iqFrame({{1.0f, 2.0f}});
         Recorder r;
         StreamFrameParser parser(StreamKind::IQ, r.handlers());
-        EXPECT_TRUE(parser.feed(frames.data(), frames.size()));
+        EXPECT_TRUE(parser.feed(frames.data(), frames.size())) << c.format << " " << c.payloadBytes;
         std::vector<size_t> counts;
         for (const auto& block : r.iq)
             counts.push_back(block.size());
-        std::vector<size_t> expected;
-        if (c.samples > 0)
-            expected.push_back(c.samples);
+        std::vector<size_t> expected = c.delivered;
         expected.push_back(1); // the next frame, without format block, is float pairs again
-        EXPECT_EQ(counts, expected) << c.format;
+        EXPECT_EQ(counts, expected) << c.format << " " << c.payloadBytes;
     }
 }
 

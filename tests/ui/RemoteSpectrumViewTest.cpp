@@ -13,6 +13,7 @@
 #include "ui/remoteui/RemoteSpectrumView.h"
 
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -235,6 +236,36 @@ TEST_F(RemoteSpectrumViewTest, AStopReportOfTheRetiredStreamLeavesTheNewOneRunni
     QMetaObject::invokeMethod(&gated, "SLOT_stopSource");
     EXPECT_TRUE(waitFor([&] { return start->isEnabled(); }, kStopBoundMs));
     EXPECT_FALSE(stop->isEnabled());
+}
+
+// A stream whose thread outlasts the view's wait is left to end on its own:
+// the view goes on with its next stream and frees the old one once it ends.
+TEST_F(RemoteSpectrumViewTest, AStreamThatDoesNotStopInTimeIsFreedOnceItEnds)
+{
+    GatedView gated;
+    auto source = remote.makeSource(uid, "2048000", "145.5");
+    gated.setSource(source.get(), 48000);
+    scriptStream({spectrumFrame(std::string(64, '\x10'), -130.0f, -70.0f)});
+    ThreadGate gate;
+    gated.holdNext = &gate;
+    QMetaObject::invokeMethod(&gated, "SLOT_startSource");
+    ASSERT_TRUE(waitFor([&] { return gate.held() == 1; }));
+    // Deleted on this thread, so a guard read here is sound.
+    QPointer<RemoteSpectrumDownloader> held = gated.last;
+
+    QMetaObject::invokeMethod(&gated, "SLOT_startSource"); // gives up waiting for the held stream
+    ASSERT_FALSE(held.isNull());
+    EXPECT_NE(gated.last, held.data());
+    ASSERT_TRUE(remote.peer.waitForOpenStream(path, kWaitBoundMs));
+
+    gate.open();
+    EXPECT_TRUE(waitFor([&] { return held.isNull(); }));
+    QPushButton* start = buttonWithText(gated, ">");
+    QPushButton* stop = buttonWithText(gated, "!");
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_FALSE(start->isEnabled());
+    QMetaObject::invokeMethod(&gated, "SLOT_stopSource");
+    EXPECT_TRUE(waitFor([&] { return start->isEnabled(); }, kStopBoundMs));
 }
 
 TEST_F(RemoteSpectrumViewTest, ClosingTheViewWhileTheStreamIdlesIsBounded)

@@ -174,11 +174,14 @@ void RemoteSpectrumView::retireDownloader()
     if (downloader == nullptr)
         return;
     disconnect(downloader, nullptr, this, nullptr);
+    // Freed once its thread has ended, should that come after the wait below
+    // (freeing it under its running thread would be worse than waiting).
+    connect(downloader, &QThread::finished, downloader, &QObject::deleteLater);
     downloader->stopRefresh();
     if (downloader->wait(kStopTimeoutMs))
-        delete downloader;
-    else // left to end on its own: freeing it under its running thread would be worse
-        qWarning() << "RemoteSpectrumView: the spectrum stream does not stop, left running";
+        delete downloader; // its queued deletion goes with it
+    else
+        qWarning() << "RemoteSpectrumView: the spectrum stream does not stop, left running until it ends";
     downloader = nullptr;
 }
 

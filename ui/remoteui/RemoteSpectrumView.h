@@ -68,7 +68,7 @@ private slots:
 
 private:
     // Stops a running downloader, joins it and deletes it; one that does not
-    // stop in time is logged and left to end on its own.
+    // stop in time is logged, left to end on its own and deleted once it has.
     void retireDownloader();
 
     CPlotter* display;
