@@ -70,7 +70,9 @@ TEST_F(RemoteSpectrumDownloaderTest, LinesBecomeLevelsBetweenTheFormatBlocksMinA
     Collector collector;
     collector.watch(downloader);
     downloader.start();
-    ASSERT_TRUE(waitFor([&] { return collector.lines.size() == 2; }));
+    // The centre comes from the reader's thread, the lines from the downloader's:
+    // either may arrive first.
+    ASSERT_TRUE(waitFor([&] { return collector.lines.size() == 2 && !collector.centres.isEmpty(); }));
 
     const QVector<double>& first = collector.lines[0];
     ASSERT_EQ(first.size(), 4);
