@@ -79,17 +79,23 @@ void awaitExit(QThread* thread)
 
 #define TSAN_QT_REAL(type, symbol) static const auto real = qtCore<type>(symbol)
 
+// Each wrapper takes the place of a member function, and a pointer to member
+// keeps "virtual" in the lowest bit of the address it holds: like every member
+// function, a wrapper must start at an even address. GCC aligns functions only
+// from -O2 on; below, a wrapper at an odd address is called as a virtual one.
+#define TSAN_QT_MEMBER __attribute__((aligned(2)))
+
 extern "C" {
 
 // QSemaphore::acquire(int), tryAcquire(int), tryAcquire(int, int), release(int)
-void _ZN10QSemaphore7acquireEi(void* self, int n)
+TSAN_QT_MEMBER void _ZN10QSemaphore7acquireEi(void* self, int n)
 {
     TSAN_QT_REAL(void (*)(void*, int), "_ZN10QSemaphore7acquireEi");
     real(self, n);
     __tsan_acquire(self);
 }
 
-bool _ZN10QSemaphore10tryAcquireEi(void* self, int n)
+TSAN_QT_MEMBER bool _ZN10QSemaphore10tryAcquireEi(void* self, int n)
 {
     TSAN_QT_REAL(bool (*)(void*, int), "_ZN10QSemaphore10tryAcquireEi");
     const bool taken = real(self, n);
@@ -98,7 +104,7 @@ bool _ZN10QSemaphore10tryAcquireEi(void* self, int n)
     return taken;
 }
 
-bool _ZN10QSemaphore10tryAcquireEii(void* self, int n, int timeout)
+TSAN_QT_MEMBER bool _ZN10QSemaphore10tryAcquireEii(void* self, int n, int timeout)
 {
     TSAN_QT_REAL(bool (*)(void*, int, int), "_ZN10QSemaphore10tryAcquireEii");
     const bool taken = real(self, n, timeout);
@@ -107,7 +113,7 @@ bool _ZN10QSemaphore10tryAcquireEii(void* self, int n, int timeout)
     return taken;
 }
 
-void _ZN10QSemaphore7releaseEi(void* self, int n)
+TSAN_QT_MEMBER void _ZN10QSemaphore7releaseEi(void* self, int n)
 {
     TSAN_QT_REAL(void (*)(void*, int), "_ZN10QSemaphore7releaseEi");
     __tsan_release(self);
@@ -115,14 +121,14 @@ void _ZN10QSemaphore7releaseEi(void* self, int n)
 }
 
 // QMutex::lock(), tryLock(int), unlock()
-void _ZN6QMutex4lockEv(void* self)
+TSAN_QT_MEMBER void _ZN6QMutex4lockEv(void* self)
 {
     TSAN_QT_REAL(void (*)(void*), "_ZN6QMutex4lockEv");
     real(self);
     __tsan_acquire(self);
 }
 
-bool _ZN6QMutex7tryLockEi(void* self, int timeout)
+TSAN_QT_MEMBER bool _ZN6QMutex7tryLockEi(void* self, int timeout)
 {
     TSAN_QT_REAL(bool (*)(void*, int), "_ZN6QMutex7tryLockEi");
     const bool taken = real(self, timeout);
@@ -131,7 +137,7 @@ bool _ZN6QMutex7tryLockEi(void* self, int timeout)
     return taken;
 }
 
-void _ZN6QMutex6unlockEv(void* self)
+TSAN_QT_MEMBER void _ZN6QMutex6unlockEv(void* self)
 {
     TSAN_QT_REAL(void (*)(void*), "_ZN6QMutex6unlockEv");
     __tsan_release(self);
@@ -140,14 +146,14 @@ void _ZN6QMutex6unlockEv(void* self)
 
 // QBasicMutex::lockInternal(), lockInternal(int), unlockInternal(): the
 // contended paths of the inline lock() and unlock().
-void _ZN11QBasicMutex12lockInternalEv(void* self)
+TSAN_QT_MEMBER void _ZN11QBasicMutex12lockInternalEv(void* self)
 {
     TSAN_QT_REAL(void (*)(void*), "_ZN11QBasicMutex12lockInternalEv");
     real(self);
     __tsan_acquire(self);
 }
 
-bool _ZN11QBasicMutex12lockInternalEi(void* self, int timeout)
+TSAN_QT_MEMBER bool _ZN11QBasicMutex12lockInternalEi(void* self, int timeout)
 {
     TSAN_QT_REAL(bool (*)(void*, int), "_ZN11QBasicMutex12lockInternalEi");
     const bool taken = real(self, timeout);
@@ -156,7 +162,7 @@ bool _ZN11QBasicMutex12lockInternalEi(void* self, int timeout)
     return taken;
 }
 
-void _ZN11QBasicMutex14unlockInternalEv(void* self)
+TSAN_QT_MEMBER void _ZN11QBasicMutex14unlockInternalEv(void* self)
 {
     TSAN_QT_REAL(void (*)(void*), "_ZN11QBasicMutex14unlockInternalEv");
     __tsan_release(self);
@@ -164,7 +170,7 @@ void _ZN11QBasicMutex14unlockInternalEv(void* self)
 }
 
 // QThread::start(Priority), wait(QDeadlineTimer), wait(unsigned long)
-void _ZN7QThread5startENS_8PriorityE(QThread* self, QThread::Priority priority)
+TSAN_QT_MEMBER void _ZN7QThread5startENS_8PriorityE(QThread* self, QThread::Priority priority)
 {
     TSAN_QT_REAL(void (*)(QThread*, QThread::Priority), "_ZN7QThread5startENS_8PriorityE");
     if (!self->property("tsanExitAnnotated").toBool()) {
@@ -179,7 +185,7 @@ void _ZN7QThread5startENS_8PriorityE(QThread* self, QThread::Priority priority)
     real(self, priority);
 }
 
-bool _ZN7QThread4waitE14QDeadlineTimer(QThread* self, QDeadlineTimer deadline)
+TSAN_QT_MEMBER bool _ZN7QThread4waitE14QDeadlineTimer(QThread* self, QDeadlineTimer deadline)
 {
     TSAN_QT_REAL(bool (*)(QThread*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
     const bool ended = real(self, deadline);
@@ -188,7 +194,7 @@ bool _ZN7QThread4waitE14QDeadlineTimer(QThread* self, QDeadlineTimer deadline)
     return ended;
 }
 
-bool _ZN7QThread4waitEm(QThread* self, unsigned long timeMs)
+TSAN_QT_MEMBER bool _ZN7QThread4waitEm(QThread* self, unsigned long timeMs)
 {
     TSAN_QT_REAL(bool (*)(QThread*, unsigned long), "_ZN7QThread4waitEm");
     const bool ended = real(self, timeMs);
@@ -200,21 +206,21 @@ bool _ZN7QThread4waitEm(QThread* self, unsigned long timeMs)
 // QMetaObject::activate (the three forms moc code calls), QMetaMethod::invoke,
 // QMetaObject::invokeMethod, invokeMethodImpl, QCoreApplication::postEvent,
 // QObject::deleteLater
-void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject* sender, const QMetaObject* meta, int index, void** argv)
+TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject* sender, const QMetaObject* meta, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, const QMetaObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
     __tsan_release(&queuedHandoff);
     real(sender, meta, index, argv);
 }
 
-void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject* sender, int index, void** argv)
+TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject* sender, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectiPPv");
     __tsan_release(&queuedHandoff);
     real(sender, index, argv);
 }
 
-void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, int offset, int index, void** argv)
+TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, int offset, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, int, int, void**), "_ZN11QMetaObject8activateEP7QObjectiiPPv");
     __tsan_release(&queuedHandoff);
@@ -223,7 +229,7 @@ void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, int offset, int i
 
 using GArg = QGenericArgument;
 
-bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_(
+TSAN_QT_MEMBER bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_(
     const QMetaMethod* self, QObject* object, Qt::ConnectionType type, QGenericReturnArgument ret, GArg a0, GArg a1,
     GArg a2, GArg a3, GArg a4, GArg a5, GArg a6, GArg a7, GArg a8, GArg a9)
 {
@@ -235,7 +241,7 @@ bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgu
     return real(self, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
-bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_(
+TSAN_QT_MEMBER bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_(
     QObject* object, const char* member, Qt::ConnectionType type, QGenericReturnArgument ret, GArg a0, GArg a1,
     GArg a2, GArg a3, GArg a4, GArg a5, GArg a6, GArg a7, GArg a8, GArg a9)
 {
@@ -247,7 +253,7 @@ bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericR
     return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
-bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
+TSAN_QT_MEMBER bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
     QObject* object, void* slot, Qt::ConnectionType type, void* ret)
 {
     TSAN_QT_REAL(bool (*)(QObject*, void*, Qt::ConnectionType, void*),
@@ -256,7 +262,7 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
     return real(object, slot, type, ret);
 }
 
-void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEvent* event, int priority)
+TSAN_QT_MEMBER void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEvent* event, int priority)
 {
     TSAN_QT_REAL(void (*)(QObject*, QEvent*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
     __tsan_release(&queuedHandoff);
@@ -265,7 +271,7 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEven
 
 // QObject::deleteLater posts its deferred delete inside the library: an object
 // deleted by its own thread's event loop was last used by the thread that asked.
-void _ZN7QObject11deleteLaterEv(QObject* self)
+TSAN_QT_MEMBER void _ZN7QObject11deleteLaterEv(QObject* self)
 {
     TSAN_QT_REAL(void (*)(QObject*), "_ZN7QObject11deleteLaterEv");
     __tsan_release(&queuedHandoff);
