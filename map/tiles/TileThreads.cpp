@@ -2,8 +2,12 @@
 
 #include "MapTileSource.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <QtDebug>
+
+#include <atomic>
+#include <memory>
 
 namespace TileThreads {
 
@@ -36,9 +40,19 @@ void releaseWhenFinished(QThread* thread)
 {
     if (thread == nullptr)
         return;
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Deleted by the application's thread, which serves events as long as the
+    // program runs: the thread that made this one may serve none by then, and
+    // a deleteLater would wait for its event loop. Once only: the thread may
+    // finish between the connection and the check.
+    auto deleted = std::make_shared<std::atomic_bool>(false);
+    auto deleteOnce = [thread, deleted] {
+        if (!deleted->exchange(true))
+            delete thread;
+    };
+    QObject* app = QCoreApplication::instance();
+    QObject::connect(thread, &QThread::finished, app, deleteOnce, Qt::QueuedConnection);
     if (thread->isFinished())
-        thread->deleteLater();
+        QMetaObject::invokeMethod(app, deleteOnce, Qt::QueuedConnection);
 }
 
 } // namespace TileThreads

@@ -15,11 +15,12 @@ namespace TileThreads {
 QThread* host(MapTileSource* source, const QString& name);
 
 // Waits at most timeoutMs for the thread to end, then deletes it; it serves no
-// events meanwhile. A thread still running then deletes itself once it ends.
+// events meanwhile. A thread still running then is released (see below).
 // True when it ended in time.
 bool join(QThread* thread, int timeoutMs);
 
-// Lets a thread whose source lives on elsewhere delete itself once it ends.
+// Lets a thread whose source lives on elsewhere be deleted once it ends, by
+// the application's thread (call with an application).
 void releaseWhenFinished(QThread* thread);
 
 } // namespace TileThreads

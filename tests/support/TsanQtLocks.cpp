@@ -148,17 +148,23 @@ void awaitExit(QThread* thread)
 
 #define TSAN_QT_REAL(type, symbol) static const auto real = qtCore<type>(symbol)
 
+// Each wrapper takes the place of a member function, and a pointer to member
+// keeps "virtual" in the lowest bit of the address it holds: like every member
+// function, a wrapper must start at an even address. GCC aligns functions only
+// from -O2 on; below, a wrapper at an odd address is called as a virtual one.
+#define TSAN_QT_MEMBER __attribute__((aligned(2)))
+
 extern "C" {
 
 // QSemaphore::acquire(int), tryAcquire(int), tryAcquire(int, int), release(int)
-void _ZN10QSemaphore7acquireEi(void* self, int n)
+TSAN_QT_MEMBER void _ZN10QSemaphore7acquireEi(void* self, int n)
 {
     TSAN_QT_REAL(void (*)(void*, int), "_ZN10QSemaphore7acquireEi");
     real(self, n);
     __tsan_acquire(self);
 }
 
-bool _ZN10QSemaphore10tryAcquireEi(void* self, int n)
+TSAN_QT_MEMBER bool _ZN10QSemaphore10tryAcquireEi(void* self, int n)
 {
     TSAN_QT_REAL(bool (*)(void*, int), "_ZN10QSemaphore10tryAcquireEi");
     const bool taken = real(self, n);
@@ -167,7 +173,7 @@ bool _ZN10QSemaphore10tryAcquireEi(void* self, int n)
     return taken;
 }
 
-bool _ZN10QSemaphore10tryAcquireEii(void* self, int n, int timeout)
+TSAN_QT_MEMBER bool _ZN10QSemaphore10tryAcquireEii(void* self, int n, int timeout)
 {
     TSAN_QT_REAL(bool (*)(void*, int, int), "_ZN10QSemaphore10tryAcquireEii");
     const bool taken = real(self, n, timeout);
@@ -176,7 +182,7 @@ bool _ZN10QSemaphore10tryAcquireEii(void* self, int n, int timeout)
     return taken;
 }
 
-void _ZN10QSemaphore7releaseEi(void* self, int n)
+TSAN_QT_MEMBER void _ZN10QSemaphore7releaseEi(void* self, int n)
 {
     TSAN_QT_REAL(void (*)(void*, int), "_ZN10QSemaphore7releaseEi");
     __tsan_release(self);
@@ -184,14 +190,14 @@ void _ZN10QSemaphore7releaseEi(void* self, int n)
 }
 
 // QMutex::lock(), tryLock(int), unlock()
-void _ZN6QMutex4lockEv(void* self)
+TSAN_QT_MEMBER void _ZN6QMutex4lockEv(void* self)
 {
     TSAN_QT_REAL(void (*)(void*), "_ZN6QMutex4lockEv");
     real(self);
     __tsan_acquire(self);
 }
 
-bool _ZN6QMutex7tryLockEi(void* self, int timeout)
+TSAN_QT_MEMBER bool _ZN6QMutex7tryLockEi(void* self, int timeout)
 {
     TSAN_QT_REAL(bool (*)(void*, int), "_ZN6QMutex7tryLockEi");
     const bool taken = real(self, timeout);
@@ -200,7 +206,7 @@ bool _ZN6QMutex7tryLockEi(void* self, int timeout)
     return taken;
 }
 
-void _ZN6QMutex6unlockEv(void* self)
+TSAN_QT_MEMBER void _ZN6QMutex6unlockEv(void* self)
 {
     TSAN_QT_REAL(void (*)(void*), "_ZN6QMutex6unlockEv");
     __tsan_release(self);
@@ -209,14 +215,14 @@ void _ZN6QMutex6unlockEv(void* self)
 
 // QBasicMutex::lockInternal(), lockInternal(int), unlockInternal(): the
 // contended paths of the inline lock() and unlock().
-void _ZN11QBasicMutex12lockInternalEv(void* self)
+TSAN_QT_MEMBER void _ZN11QBasicMutex12lockInternalEv(void* self)
 {
     TSAN_QT_REAL(void (*)(void*), "_ZN11QBasicMutex12lockInternalEv");
     real(self);
     __tsan_acquire(self);
 }
 
-bool _ZN11QBasicMutex12lockInternalEi(void* self, int timeout)
+TSAN_QT_MEMBER bool _ZN11QBasicMutex12lockInternalEi(void* self, int timeout)
 {
     TSAN_QT_REAL(bool (*)(void*, int), "_ZN11QBasicMutex12lockInternalEi");
     const bool taken = real(self, timeout);
@@ -225,7 +231,7 @@ bool _ZN11QBasicMutex12lockInternalEi(void* self, int timeout)
     return taken;
 }
 
-void _ZN11QBasicMutex14unlockInternalEv(void* self)
+TSAN_QT_MEMBER void _ZN11QBasicMutex14unlockInternalEv(void* self)
 {
     TSAN_QT_REAL(void (*)(void*), "_ZN11QBasicMutex14unlockInternalEv");
     __tsan_release(self);
@@ -233,7 +239,7 @@ void _ZN11QBasicMutex14unlockInternalEv(void* self)
 }
 
 // QThread::start(Priority), wait(QDeadlineTimer), wait(unsigned long)
-void _ZN7QThread5startENS_8PriorityE(QThread* self, QThread::Priority priority)
+TSAN_QT_MEMBER void _ZN7QThread5startENS_8PriorityE(QThread* self, QThread::Priority priority)
 {
     TSAN_QT_REAL(void (*)(QThread*, QThread::Priority), "_ZN7QThread5startENS_8PriorityE");
     if (!self->property("tsanExitAnnotated").toBool()) {
@@ -248,7 +254,7 @@ void _ZN7QThread5startENS_8PriorityE(QThread* self, QThread::Priority priority)
     real(self, priority);
 }
 
-bool _ZN7QThread4waitE14QDeadlineTimer(QThread* self, QDeadlineTimer deadline)
+TSAN_QT_MEMBER bool _ZN7QThread4waitE14QDeadlineTimer(QThread* self, QDeadlineTimer deadline)
 {
     TSAN_QT_REAL(bool (*)(QThread*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
     const bool ended = real(self, deadline);
@@ -257,7 +263,7 @@ bool _ZN7QThread4waitE14QDeadlineTimer(QThread* self, QDeadlineTimer deadline)
     return ended;
 }
 
-bool _ZN7QThread4waitEm(QThread* self, unsigned long timeMs)
+TSAN_QT_MEMBER bool _ZN7QThread4waitEm(QThread* self, unsigned long timeMs)
 {
     TSAN_QT_REAL(bool (*)(QThread*, unsigned long), "_ZN7QThread4waitEm");
     const bool ended = real(self, timeMs);
@@ -282,21 +288,21 @@ int _ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFla
 // QMetaObject::activate (the three forms moc code calls), QMetaMethod::invoke,
 // QMetaObject::invokeMethod, invokeMethodImpl, QCoreApplication::postEvent,
 // QObject::deleteLater
-void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject* sender, const QMetaObject* meta, int index, void** argv)
+TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject* sender, const QMetaObject* meta, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, const QMetaObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
     const Posting posting;
     real(sender, meta, index, argv);
 }
 
-void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject* sender, int index, void** argv)
+TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject* sender, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectiPPv");
     const Posting posting;
     real(sender, index, argv);
 }
 
-void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, int offset, int index, void** argv)
+TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, int offset, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, int, int, void**), "_ZN11QMetaObject8activateEP7QObjectiiPPv");
     const Posting posting;
@@ -305,7 +311,7 @@ void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, int offset, int i
 
 using GArg = QGenericArgument;
 
-bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_(
+TSAN_QT_MEMBER bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_(
     const QMetaMethod* self, QObject* object, Qt::ConnectionType type, QGenericReturnArgument ret, GArg a0, GArg a1,
     GArg a2, GArg a3, GArg a4, GArg a5, GArg a6, GArg a7, GArg a8, GArg a9)
 {
@@ -317,7 +323,7 @@ bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgu
     return real(self, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
-bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_(
+TSAN_QT_MEMBER bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_(
     QObject* object, const char* member, Qt::ConnectionType type, QGenericReturnArgument ret, GArg a0, GArg a1,
     GArg a2, GArg a3, GArg a4, GArg a5, GArg a6, GArg a7, GArg a8, GArg a9)
 {
@@ -329,7 +335,7 @@ bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericR
     return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
-bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
+TSAN_QT_MEMBER bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
     QObject* object, void* slot, Qt::ConnectionType type, void* ret)
 {
     TSAN_QT_REAL(bool (*)(QObject*, void*, Qt::ConnectionType, void*),
@@ -338,7 +344,7 @@ bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN
     return real(object, slot, type, ret);
 }
 
-void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEvent* event, int priority)
+TSAN_QT_MEMBER void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEvent* event, int priority)
 {
     TSAN_QT_REAL(void (*)(QObject*, QEvent*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
     __tsan_release(&queuedHandoff);
@@ -347,7 +353,7 @@ void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEven
 
 // QObject::deleteLater posts its deferred delete inside the library: an object
 // deleted by its own thread's event loop was last used by the thread that asked.
-void _ZN7QObject11deleteLaterEv(QObject* self)
+TSAN_QT_MEMBER void _ZN7QObject11deleteLaterEv(QObject* self)
 {
     TSAN_QT_REAL(void (*)(QObject*), "_ZN7QObject11deleteLaterEv");
     __tsan_release(&queuedHandoff);
