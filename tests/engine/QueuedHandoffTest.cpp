@@ -19,13 +19,15 @@
 
 namespace {
 
-class SpectrumSource : public QObject {
+class SpectrumSource : public QObject
+{
     Q_OBJECT
 signals:
     void spectrum(const QVector<double>& values);
 };
 
-class SpectrumSink : public QObject {
+class SpectrumSink : public QObject
+{
     Q_OBJECT
 public:
     std::atomic<bool> received{false};
@@ -39,12 +41,15 @@ public slots:
     }
 };
 
-struct Handoff {
+struct Handoff
+{
     const char* name;
     std::function<void(SpectrumSource&, SpectrumSink&, const QVector<double>&)> send;
 };
 
-class QueuedArgumentHandoff : public testing::TestWithParam<Handoff> {};
+class QueuedArgumentHandoff : public testing::TestWithParam<Handoff>
+{
+};
 
 // The sender waits for the slot without any release of its own: only the
 // handoff of the queued call orders its copy of the argument before the read.

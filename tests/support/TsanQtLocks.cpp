@@ -60,14 +60,16 @@ bool acquireQueuedHandoff(void**)
     return false; // the event is delivered as usual
 }
 
-[[maybe_unused]] const bool handoffRegistered = QInternal::registerCallback(QInternal::EventNotifyCallback, acquireQueuedHandoff);
+[[maybe_unused]] const bool handoffRegistered =
+    QInternal::registerCallback(QInternal::EventNotifyCallback, acquireQueuedHandoff);
 
 // Set while this thread is inside one of the posting calls below.
 thread_local int postingDepth = 0;
 
 // Releases the handoff point before a posting call and keeps the thread marked
 // as posting until it returns.
-struct Posting {
+struct Posting
+{
     Posting()
     {
         __tsan_release(&queuedHandoff);
@@ -98,7 +100,8 @@ constexpr std::array<Constructor, sizeof...(N)> makeStandIns(std::index_sequence
 {
     return {&copyAndRelease<N>...};
 }
-const std::array<Constructor, kConstructorSlots> standIns = makeStandIns(std::make_index_sequence<kConstructorSlots>());
+const std::array<Constructor, kConstructorSlots> standIns =
+    makeStandIns(std::make_index_sequence<kConstructorSlots>());
 
 // The stand-in for constructor, the same one each time it is registered again.
 Constructor standInFor(Constructor constructor)
@@ -111,8 +114,10 @@ Constructor standInFor(Constructor constructor)
     if (known != given.end())
         return known->second;
     if (used == kConstructorSlots) {
-        std::fprintf(stderr, "TsanQtLocks: more than %zu registered types; the copies of the others are not "
-                             "ordered before their queued delivery\n", kConstructorSlots);
+        std::fprintf(stderr,
+                     "TsanQtLocks: more than %zu registered types; the copies of the others are not "
+                     "ordered before their queued delivery\n",
+                     kConstructorSlots);
         return given[constructor] = constructor;
     }
     constructors[used].store(constructor, std::memory_order_release);
@@ -123,7 +128,8 @@ std::mutex exitLock;
 std::condition_variable exitSeen;
 std::set<const QThread*> running;
 
-struct ExitRelease {
+struct ExitRelease
+{
     QThread* thread = nullptr;
     ~ExitRelease()
     {
@@ -244,8 +250,8 @@ TSAN_QT_MEMBER void _ZN7QThread5startENS_8PriorityE(QThread* self, QThread::Prio
     TSAN_QT_REAL(void (*)(QThread*, QThread::Priority), "_ZN7QThread5startENS_8PriorityE");
     if (!self->property("tsanExitAnnotated").toBool()) {
         self->setProperty("tsanExitAnnotated", true);
-        QObject::connect(self, &QThread::started, self, [self] { exitRelease.thread = self; },
-                         Qt::DirectConnection);
+        QObject::connect(
+            self, &QThread::started, self, [self] { exitRelease.thread = self; }, Qt::DirectConnection);
     }
     if (!self->isRunning()) {
         std::lock_guard<std::mutex> guard(exitLock);
@@ -274,23 +280,27 @@ TSAN_QT_MEMBER bool _ZN7QThread4waitEm(QThread* self, unsigned long timeMs)
 
 // QMetaType::registerNormalizedType(name, destructor, constructor, size, flags,
 // metaObject): the form qRegisterMetaType calls.
-int _ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsINS_8TypeFlagEEPK11QMetaObject(
+TSAN_QT_MEMBER int
+_ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsINS_8TypeFlagEEPK11QMetaObject(
     const QByteArray& name, QMetaType::Destructor destructor, QMetaType::Constructor constructor, int size,
     QMetaType::TypeFlags flags, const QMetaObject* metaObject)
 {
-    TSAN_QT_REAL(int (*)(const QByteArray&, QMetaType::Destructor, QMetaType::Constructor, int, QMetaType::TypeFlags,
-                         const QMetaObject*),
-                 "_ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsINS_8TypeFlagEEPK11"
-                 "QMetaObject");
+    TSAN_QT_REAL(
+        int (*)(const QByteArray&, QMetaType::Destructor, QMetaType::Constructor, int, QMetaType::TypeFlags,
+                const QMetaObject*),
+        "_ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsINS_8TypeFlagEEPK11"
+        "QMetaObject");
     return real(name, destructor, standInFor(constructor), size, flags, metaObject);
 }
 
 // QMetaObject::activate (the three forms moc code calls), QMetaMethod::invoke,
 // QMetaObject::invokeMethod, invokeMethodImpl, QCoreApplication::postEvent,
 // QObject::deleteLater
-TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject* sender, const QMetaObject* meta, int index, void** argv)
+TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject* sender, const QMetaObject* meta,
+                                                                int index, void** argv)
 {
-    TSAN_QT_REAL(void (*)(QObject*, const QMetaObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    TSAN_QT_REAL(void (*)(QObject*, const QMetaObject*, int, void**),
+                 "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
     const Posting posting;
     real(sender, meta, index, argv);
 }
@@ -302,7 +312,8 @@ TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject* sender, int
     real(sender, index, argv);
 }
 
-TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, int offset, int index, void** argv)
+TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, int offset, int index,
+                                                             void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, int, int, void**), "_ZN11QMetaObject8activateEP7QObjectiiPPv");
     const Posting posting;
@@ -311,40 +322,46 @@ TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, in
 
 using GArg = QGenericArgument;
 
-TSAN_QT_MEMBER bool _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_(
-    const QMetaMethod* self, QObject* object, Qt::ConnectionType type, QGenericReturnArgument ret, GArg a0, GArg a1,
-    GArg a2, GArg a3, GArg a4, GArg a5, GArg a6, GArg a7, GArg a8, GArg a9)
+TSAN_QT_MEMBER bool
+_ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_S5_S5_S5_S5_S5_S5_S5_S5_(
+    const QMetaMethod* self, QObject* object, Qt::ConnectionType type, QGenericReturnArgument ret, GArg a0,
+    GArg a1, GArg a2, GArg a3, GArg a4, GArg a5, GArg a6, GArg a7, GArg a8, GArg a9)
 {
-    TSAN_QT_REAL(bool (*)(const QMetaMethod*, QObject*, Qt::ConnectionType, QGenericReturnArgument, GArg, GArg, GArg,
-                          GArg, GArg, GArg, GArg, GArg, GArg, GArg),
-                 "_ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_"
-                 "S5_S5_S5_S5_S5_S5_S5_S5_");
+    TSAN_QT_REAL(
+        bool (*)(const QMetaMethod*, QObject*, Qt::ConnectionType, QGenericReturnArgument, GArg, GArg, GArg,
+                 GArg, GArg, GArg, GArg, GArg, GArg, GArg),
+        "_ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_"
+        "S5_S5_S5_S5_S5_S5_S5_S5_");
     const Posting posting;
     return real(self, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
-TSAN_QT_MEMBER bool _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_(
-    QObject* object, const char* member, Qt::ConnectionType type, QGenericReturnArgument ret, GArg a0, GArg a1,
-    GArg a2, GArg a3, GArg a4, GArg a5, GArg a6, GArg a7, GArg a8, GArg a9)
+TSAN_QT_MEMBER bool
+_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_(
+    QObject* object, const char* member, Qt::ConnectionType type, QGenericReturnArgument ret, GArg a0,
+    GArg a1, GArg a2, GArg a3, GArg a4, GArg a5, GArg a6, GArg a7, GArg a8, GArg a9)
 {
-    TSAN_QT_REAL(bool (*)(QObject*, const char*, Qt::ConnectionType, QGenericReturnArgument, GArg, GArg, GArg, GArg,
-                          GArg, GArg, GArg, GArg, GArg, GArg),
+    TSAN_QT_REAL(bool (*)(QObject*, const char*, Qt::ConnectionType, QGenericReturnArgument, GArg, GArg, GArg,
+                          GArg, GArg, GArg, GArg, GArg, GArg, GArg),
                  "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16"
                  "QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
     const Posting posting;
     return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
-TSAN_QT_MEMBER bool _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
+TSAN_QT_MEMBER bool
+_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv(
     QObject* object, void* slot, Qt::ConnectionType type, void* ret)
 {
-    TSAN_QT_REAL(bool (*)(QObject*, void*, Qt::ConnectionType, void*),
-                 "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    TSAN_QT_REAL(
+        bool (*)(QObject*, void*, Qt::ConnectionType, void*),
+        "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
     __tsan_release(&queuedHandoff);
     return real(object, slot, type, ret);
 }
 
-TSAN_QT_MEMBER void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEvent* event, int priority)
+TSAN_QT_MEMBER void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* receiver, QEvent* event,
+                                                                       int priority)
 {
     TSAN_QT_REAL(void (*)(QObject*, QEvent*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
     __tsan_release(&queuedHandoff);
