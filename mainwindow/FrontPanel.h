@@ -168,6 +168,8 @@ private:
     void sizeToScreen();
 
     // Attachment (FrontPanelAttach.cpp).
+    // The frequencies RX A's entry takes: those a channel can be tuned to at the rate in force.
+    void setEntryRange();
     void buildGainSliders();
     void attachPanels();
     // The record, MP3 and play buttons follow their threads, which also tell

@@ -40,6 +40,8 @@
 #include <QSettings>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int FrequencyDigits = 11;
@@ -71,8 +73,15 @@ void FrontPanel::setController(Controller* engine)
     controller = engine;
     buildGainSliders();
 
-    const ReceiverRange range = ReceiverRange::of(controller->getReceiverHardware());
-    freqCtrl->setup(FrequencyDigits, range.low, range.high, FrequencyResolution, UnitMHz);
+    setEntryRange();
+    // A rate that changes (a remote receiver, a recording) changes how far RX A reaches.
+    connect(
+        controller, &Controller::MSG_SamplingRateChanged, this,
+        [this] {
+            setEntryRange();
+            freqCtrl->showFrequency(rxA->getTunedFrequency());
+        },
+        Qt::QueuedConnection);
 
     connect(controller, &Controller::MSG_ChannelizerIsRetuned, this, &FrontPanel::SLOT_ChannelizerIsRetuned,
             Qt::QueuedConnection);
@@ -100,6 +109,16 @@ void FrontPanel::setController(Controller* engine)
     attachScriptCore();
 }
 
+void FrontPanel::setEntryRange()
+{
+    // RX A listens up to half the rate beyond the receiver's centre range: the
+    // entry shows it there, and takes what can be tuned.
+    const ReceiverRange range = ReceiverRange::of(controller->getReceiverHardware());
+    const qint64 halfRate = std::max(controller->getSampleRate(), 0) / 2;
+    freqCtrl->setup(FrequencyDigits, range.low - halfRate, range.high + halfRate, FrequencyResolution,
+                    UnitMHz);
+}
+
 void FrontPanel::buildGainSliders()
 {
     ReceiverHardware* hw = controller->getReceiverHardware();
@@ -119,6 +138,8 @@ void FrontPanel::attachPanels()
 {
     rxA->setController(controller);
     freqCtrl->showFrequency(controller->getRxCenterFreq() + controller->getRxOffset(0));
+    // The step used is the step shown.
+    SLOT_setStep(stepCombo->currentIndex());
     rxB->setController(controller);
     spotList->setController(controller, 0);
     attachMapPanel();

@@ -131,6 +131,12 @@ void IQCorrectionWidget::SLOT_userTunesFreqWidget(qint64 newFrequency)
     if (receiver == nullptr)
         return;
     qDebug() << " IQCorrectionWidget::SLOT_userTunesFreqWidget effective rx is " << newFrequency;
+    // The signal is the one RX A listens to now: the user tunes onto it after
+    // opening the dialog. "OK" puts RX A back there.
+    if (controller != nullptr) {
+        boardCentre = controller->getRxCenterFreq();
+        ncoOffset = controller->getRxOffset(0);
+    }
     const std::optional<float> error = frequencyErrorPpm(newFrequency, ncoOffset, boardCentre,
                                                          receiver->getppmError(), receiver->frequencyConverter.load());
     if (!error) {
@@ -158,8 +164,15 @@ void IQCorrectionWidget::SLOT_applyChanges()
     }
     qDebug() << "ppm=" << ppm;
     receiver->setppmError(ppm);
-    receiver->setRxCenterFreq(boardCentre);
-    if (controller != nullptr)
+    if (controller != nullptr) {
+        // Retuned through the engine, so that both channels' displays are told;
+        // each channel is then put back where it was from the centre.
+        const int offsetB = controller->getRxOffset(1);
+        controller->setHwCenterFreq(boardCentre, true);
         controller->tuneChannel(boardCentre, ncoOffset, 0);
+        controller->tuneChannel(boardCentre, offsetB, 1);
+    } else {
+        receiver->setRxCenterFreq(boardCentre);
+    }
     close();
 }

@@ -7,6 +7,7 @@
 #include "RegisteredPlugin.h"
 #include "SqliteFile.h"
 #include "WaitFor.h"
+#include "WidgetLookup.h"
 #include "engine/FrequencyConverter.h"
 #include "engine/MultiSDR.h"
 #include "engine/audio/AudioOutput.h"
@@ -20,6 +21,8 @@
 #include "mainwindow/TimeDomain.h"
 #include "map/geo/GeoTools.h"
 #include "ui/panels/MainReceiver.h"
+#include "ui/panels/SubReceiver.h"
+#include "ui/plotter/CPlotter.h"
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/LayoutPanels.h"
 #include "ui/widgets/zxPushButton.h"
@@ -149,11 +152,13 @@ TEST_F(FrontPanelEngine, KeysStepSelectModesAndTabs)
 {
     FrontPanel& w = attached();
     engine->setRxOffset(0, 0);
+    // The step the box shows from the start.
+    const int step = w.stepBox()->currentData().toInt();
     QTest::keyClick(&w, Qt::Key_Plus);
     QTest::keyClick(&w, Qt::Key_Right);
-    EXPECT_EQ(engine->getRxOffset(0), 2 * Controller::DefaultStepHz);
+    EXPECT_EQ(engine->getRxOffset(0), 2 * step);
     QTest::keyClick(&w, Qt::Key_Left);
-    EXPECT_EQ(engine->getRxOffset(0), Controller::DefaultStepHz);
+    EXPECT_EQ(engine->getRxOffset(0), step);
 
     const struct
     {
@@ -214,6 +219,94 @@ TEST_F(FrontPanelEngine, EachStepChoiceMovesRxAByWhatItReads)
         w.SLOT_stepDown();
         EXPECT_EQ(tuned(), before) << steps->itemText(i).toStdString();
     }
+}
+
+// Started as a new user starts it, ">" moves each receiver by the step its box shows.
+TEST_F(FrontPanelEngine, FromTheStartTheStepButtonsMoveEachReceiverByTheStepShown)
+{
+    FrontPanel& w = attached();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const struct
+    {
+        const char* what;
+        int channel;
+        QComboBox* box;
+    } receivers[] = {{"RX A", 0, w.stepBox()}, {"RX B", 1, w.receiverB()->getStepBox()}};
+    for (const auto& r : receivers) {
+        w.tabWidget()->setCurrentIndex(r.channel);
+        ASSERT_EQ(r.box->currentText(), "1 KHz") << r.what;
+        // The ">" beside the box.
+        QPushButton* up = buttonWithText(*r.box->parentWidget(), ">");
+        ASSERT_NE(up, nullptr) << r.what;
+        const int before = engine->getRxOffset(r.channel);
+        QTest::mouseClick(up, Qt::LeftButton);
+        EXPECT_EQ(engine->getRxOffset(r.channel) - before, 1000) << r.what;
+    }
+}
+
+// RX B locked from its lock button: a click in its display moves neither the
+// display, nor the entry, nor the channel.
+TEST_F(FrontPanelEngine, ALockedRxBStaysPutWhenItsDisplayIsClicked)
+{
+    FrontPanel& w = attached();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClick(&w, Qt::Key_F2);
+    SubReceiver* rxB = w.receiverB();
+    engine->setRxOffset(20000, 1);
+    QCoreApplication::processEvents(); // the engine's report
+    CPlotter* display = rxB->getPlotter();
+    const std::vector<double> flat(4096, -140.0);
+    display->setNewSpectrum(flat.data(), int(flat.size()));
+    ASSERT_EQ(display->getDemodFreq(), Centre + 20000);
+
+    QTest::mouseClick(rxB->getLockButton(), Qt::LeftButton);
+    ASSERT_TRUE(engine->isChannelLocked(1));
+    QTest::mouseClick(display, Qt::LeftButton, {},
+                      QPoint(display->width() / 4, display->spectrumHeight() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(display->getDemodFreq(), Centre + 20000);
+    EXPECT_EQ(display->getCenterFreq(), Centre + 20000);
+    EXPECT_EQ(rxB->getFreqCtrl()->getFrequency(), Centre + 20000);
+    EXPECT_EQ(engine->getRxOffset(1), 20000);
+}
+
+// At the bottom of the receiver's range RX A listens up to half the rate below
+// the lowest centre: the entry shows where, a digit stepped down from there goes
+// down, and a typed frequency stops at the lowest one a channel reaches.
+TEST_F(FrontPanelEngine, RxAsEntryShowsTheChannelBelowTheLowestCentreAndTakesWhatCanBeTuned)
+{
+    FrontPanel& w = attached();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const qint64 lowest = receiver.getMin_HWRx_CenterFreq();
+    engine->setHwCenterFreq(lowest, true);
+    engine->setRxOffset(-500000, 0);
+    QCoreApplication::processEvents(); // the engine's reports
+    CFreqCtrl* entry = w.frequencyEntry();
+    EXPECT_EQ(entry->displayText().toStdString(), "23.500 00");
+    const auto tuned = [&] { return engine->getRxCenterFreq() + engine->getRxOffset(0); };
+
+    // The pointer on the 100 kHz digit (moved off first: a move to where it
+    // already is makes no event), then a click on its lower half.
+    constexpr int Digit100kHz = 5;
+    const QRect digit = entry->digitRect(Digit100kHz);
+    QTest::mouseMove(entry, QPoint(1, 1));
+    QTest::mouseMove(entry, digit.center());
+    QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(digit.center().x(), digit.bottom() - 2));
+    QCoreApplication::processEvents(); // the entry's request is queued
+    EXPECT_EQ(tuned(), lowest - 600000);
+    EXPECT_EQ(entry->displayText().toStdString(), "23.400 00");
+
+    // "0" over the 10 MHz digit asks for 3.4 MHz.
+    constexpr int Digit10MHz = 7;
+    QTest::mouseMove(entry, entry->digitRect(Digit10MHz).center());
+    QTest::keyClick(entry, Qt::Key_0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tuned(), lowest - Rate / 2);
+    EXPECT_EQ(entry->getFrequency(), lowest - Rate / 2);
 }
 
 TEST_F(FrontPanelEngine, BalanceEndsShowTheirReceiverTab)
@@ -548,8 +641,9 @@ QStringList bookmarkNames(bool memory)
     return names;
 }
 
-// The frequency entry's limits, the beacons and the memories (at attachment
-// and when their dialog closes) all take the same range, both ends included.
+// The beacons and the memories (at attachment and when their dialog closes)
+// take the same range, both ends included; the frequency entry takes it widened
+// by half the rate, as far as a channel reaches.
 TEST_P(FrontPanelRange, EntryLimitsAndBookmarksFollowTheReceiversRange)
 {
     const WindowRange& range = GetParam();
@@ -568,10 +662,10 @@ TEST_P(FrontPanelRange, EntryLimitsAndBookmarksFollowTheReceiversRange)
 
     FrontPanel& w = attached();
     CFreqCtrl* entry = w.frequencyEntry();
-    entry->showFrequency(0);
-    EXPECT_EQ(entry->getFrequency(), range.low);
+    entry->showFrequency(-100000000000LL);
+    EXPECT_EQ(entry->getFrequency(), range.low - Rate / 2);
     entry->showFrequency(100000000000LL);
-    EXPECT_EQ(entry->getFrequency(), range.high);
+    EXPECT_EQ(entry->getFrequency(), range.high + Rate / 2);
     EXPECT_EQ(bookmarkNames(false), range.beacons);
     EXPECT_EQ(bookmarkNames(true), range.memories);
 

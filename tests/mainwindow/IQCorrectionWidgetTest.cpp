@@ -1,12 +1,18 @@
 // The calibration dialog: loading without applying, live factors, "RAZ",
-// "Annuler", the frequency error and what "OK" keeps.
+// "Annuler", the frequency error and what "OK" keeps and retunes.
 #include "WindowFixture.h"
 
 #include "DebugCapture.h"
+#include "WidgetLookup.h"
+#include "mainwindow/FrontPanel.h"
 #include "mainwindow/IQCorrectionWidget.h"
+#include "ui/panels/SubReceiver.h"
+#include "ui/plotter/CPlotter.h"
 #include "ui/widgets/CFreqCtrl.h"
 
+#include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 namespace {
 
@@ -68,6 +74,7 @@ TEST_F(IQDialog, CancelRestoresTheFactorsOfTheOpening)
 
 TEST_F(IQDialog, OkKeepsTheMeasuredErrorAndRecentresRxA)
 {
+    engine->setRxOffset(10000, 0);
     dialog.setTargetBoard(&receiver, 10000);
     dialog.frequencyEntry()->setFrequency(145010290);
     EXPECT_NEAR(dialog.ppmValue(), 2.0, 1e-4);
@@ -83,6 +90,55 @@ TEST_F(IQDialog, OkKeepsTheMeasuredErrorAndRecentresRxA)
     EXPECT_NEAR(file->value(BoardSettings::KeyGainQ).toDouble(), 1.01, 1e-6);
     EXPECT_EQ(file->value(BoardSettings::KeyGainI).toDouble(), 1.0);
     EXPECT_EQ(file->value(BoardSettings::KeyGainC).toDouble(), 0.0);
+}
+
+// The user opens the dialog, then tunes RX A onto the reference and types its
+// real frequency: the error is measured where RX A listens then (the
+// reference at the centre, 290 Hz up: 2 ppm).
+TEST_F(IQDialog, TheErrorIsMeasuredWhereRxAListensWhenTheFrequencyIsTyped)
+{
+    engine->setRxOffset(10000, 0);
+    dialog.setTargetBoard(&receiver, engine->getRxOffset(0));
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    engine->setRxOffset(0, 0);
+
+    // From the top digit down, in tens of hertz.
+    CFreqCtrl* entry = dialog.frequencyEntry();
+    QTest::mouseMove(entry, QPoint(1, 1));
+    QTest::mouseMove(entry, entry->digitRect(10).center());
+    QTest::keyClicks(entry, "0014500029");
+    ASSERT_EQ(entry->getFrequency(), 145000290);
+    EXPECT_NEAR(dialog.ppmValue(), 2.0, 1e-4);
+}
+
+// "OK" puts RX A back where it listened, through the engine: RX B's display
+// shows where the engine then has RX B.
+TEST_F(IQDialog, OkRetunesThroughTheEngineAndEveryDisplayFollows)
+{
+    FrontPanel window;
+    window.setController(engine.get());
+    engine->setRxOffset(10000, 0);
+    engine->setRxOffset(-30000, 1);
+    window.calibrateControl()->click();
+    IQCorrectionWidget* opened = window.iqDialog();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(opened));
+    // RX A moves the receiver while the dialog is open.
+    window.SLOT_userTunesFreqWidget(Centre + 5000000);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(engine->getRxCenterFreq(), Centre + 5000000);
+
+    QPushButton* ok = buttonWithText(*opened, "OK");
+    ASSERT_NE(ok, nullptr);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCoreApplication::processEvents(); // the engine's reports
+    EXPECT_EQ(engine->getRxCenterFreq(), Centre);
+    EXPECT_EQ(engine->getRxOffset(0), 10000);
+    const qint64 rxB = engine->getRxCenterFreq() + engine->getRxOffset(1);
+    EXPECT_EQ(window.receiverB()->getPlotter()->getDemodFreq(), rxB);
+    EXPECT_EQ(window.receiverB()->getFreqCtrl()->getFrequency(), rxB);
 }
 
 TEST_F(IQDialog, OkWithoutAMeasurementKeepsTheReceiversError)

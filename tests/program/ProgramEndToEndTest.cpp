@@ -1,12 +1,12 @@
 // The program as a user runs it: the real executable on a private X server,
 // the synthetic receiver chosen in the selection dialog, RX A switched on in
 // AM and tuned with the frequency entry onto the AM carrier, whose 1 kHz tone
-// must come out of the sound card (the test null sink), an MP3 recording, RX A
-// switched to USB and the "timeDomain" tab opened, and the window closed: exit
-// code 0 (a leak or a use of freed memory would make the sanitized program's
-// code another), the board file written, nothing left running. A user button
-// whose script alerts in a loop leaves the program closable, even with a box
-// of another kind already open.
+// must come out of the sound card (the test null sink), an MP3 recording, one
+// step up by the step shown, RX A switched to USB and the "timeDomain" tab
+// opened, and the window closed: exit code 0 (a leak or a use of freed memory
+// would make the sanitized program's code another), the board file written,
+// nothing left running. A user button whose script alerts in a loop leaves
+// the program closable, even with a box of another kind already open.
 #include "DrivenProgram.h"
 #include "SoundCapture.h"
 #include "TempWorkDir.h"
@@ -154,6 +154,9 @@ TEST_F(ProgramEndToEnd, ListensRecordsAndClosesAsAUserWould)
         ActionTimeoutMs))
         << "no MP3 recording grew";
 
+    // One step up, as the keyboard's "+" does: by the "1 KHz" the step box shows.
+    x.key("plus");
+
     // Another mode, and the time-domain view, which follows RX A's demodulator:
     // the close must leave no view holding a demodulator that went with its panel.
     x.key("u");
@@ -179,7 +182,7 @@ TEST_F(ProgramEndToEnd, ListensRecordsAndClosesAsAUserWould)
     const QString board = boardFile();
     ASSERT_FALSE(board.isEmpty()) << "no board file";
     QSettings file(board, QSettings::IniFormat);
-    EXPECT_EQ(file.value("Preferences/Channel_0_NCO").toInt(), 20000);
+    EXPECT_EQ(file.value("Preferences/Channel_0_NCO").toInt(), 21000) << "20 kHz typed, then one 1 kHz step";
     EXPECT_EQ(file.value("Preferences/Channel_0_Mod").toString(), "USB");
 }
 

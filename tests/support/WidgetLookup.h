@@ -17,6 +17,15 @@ inline QPushButton* buttonWithText(const QWidget& parent, const QString& text)
     return nullptr;
 }
 
+// The child of type W among parent's children that carries the tool tip tip; null when there is none.
+template <class W> W* childWithToolTip(const QWidget& parent, const QString& tip)
+{
+    for (W* w : parent.findChildren<W*>())
+        if (w->toolTip() == tip)
+            return w;
+    return nullptr;
+}
+
 // The targets of every link in a text view, in order.
 inline QStringList linkTargets(const QTextBrowser& view)
 {

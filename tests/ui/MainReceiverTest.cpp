@@ -8,6 +8,7 @@
 #include "engine/SampleContext.h"
 #include "engine/VisuFifo.h"
 #include "engine/demod/CWDemodulator.h"
+#include "lists/Bookmarks.h"
 #include "ui/plotter/CPlotter.h"
 #include "ui/scanner/SpectumScanner.h"
 
@@ -259,4 +260,34 @@ TEST_F(MainReceiverTest, ClickOffsetIsTheMiddleOfTheCwPassBandInForceAndZeroInOt
         waitFor([&] { return plotter->getClickOffset() == c.expected; });
         EXPECT_EQ(plotter->getClickOffset(), c.expected) << c.what;
     }
+}
+
+// In CW a click on a bookmark's tag, like a click beside it, puts the tagged
+// signal in the middle of the pass band, where it is heard.
+TEST_F(MainReceiverTest, InCwATagClickPutsTheTaggedSignalWhereItIsHeard)
+{
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    CPlotter* plotter = panel.getPlotter();
+    panel.SLOT_setModulatorByName("CW", 100, 800);
+    ASSERT_TRUE(waitFor([&] { return plotter->getClickOffset() == 450; }));
+
+    const qint64 beacon = Centre + 100000;
+    BookmarkEntry entry;
+    entry.frequency = beacon;
+    entry.name = "BEACON";
+    Bookmarks::instance()->addBookmark(entry);
+    struct Forget
+    {
+        qint64 frequency;
+        ~Forget() { Bookmarks::instance()->removeUnlinkedInRange(frequency, frequency); }
+    } forget{beacon};
+    const std::vector<double> flat(4096, -100.0);
+    plotter->setNewSpectrum(flat.data(), int(flat.size()));
+    plotter->refreshBookmarks(true, false);
+    ASSERT_EQ(plotter->getTagAreas().size(), 1);
+
+    plotterEvents::click(plotter, plotter->getTagAreas().at(0).rect.center());
+    const qint64 tuned = engine.getRxCenterFreq() + engine.getRxOffset(0);
+    EXPECT_EQ(beacon - tuned, 450) << "the beacon 450 Hz up in the 100..800 Hz pass band";
 }

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "PlotterClick.h"
 #include "lists/Bookmarks.h"
 #include "ui/plotter/CPlotter.h"
 
-#include <QApplication>
-#include <QMouseEvent>
 #include <QTest>
-#include <QWheelEvent>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -50,26 +48,12 @@ protected:
 
     QRgb pixel(int x, int y) { return plotter.grab().toImage().pixel(x, y); }
 
-    void move(QPoint pt, Qt::MouseButtons held = Qt::NoButton)
-    {
-        QMouseEvent event(QEvent::MouseMove, pt, Qt::NoButton, held, Qt::NoModifier);
-        QApplication::sendEvent(&plotter, &event);
-    }
-    void press(QPoint pt, Qt::MouseButton button)
-    {
-        QMouseEvent event(QEvent::MouseButtonPress, pt, button, button, Qt::NoModifier);
-        QApplication::sendEvent(&plotter, &event);
-    }
-    void release(QPoint pt, Qt::MouseButton button)
-    {
-        QMouseEvent event(QEvent::MouseButtonRelease, pt, button, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(&plotter, &event);
-    }
+    void move(QPoint pt, Qt::MouseButtons held = Qt::NoButton) { plotterEvents::move(&plotter, pt, held); }
+    void press(QPoint pt, Qt::MouseButton button) { plotterEvents::press(&plotter, pt, button); }
+    void release(QPoint pt, Qt::MouseButton button) { plotterEvents::release(&plotter, pt, button); }
     void wheel(QPoint pt, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QWheelEvent event(pt, plotter.mapToGlobal(pt), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&plotter, &event);
+        plotterEvents::wheel(&plotter, pt, delta, modifiers);
     }
 
     static BookmarkEntry bookmark(qint64 frequency, const QString& name, float distance = 0, int key = 0)

@@ -1,5 +1,6 @@
-// The RX B panel on an engine: the small-band window to the display, retune
-// reports, clicks, steps, the lock and the on/off button.
+// The RX B panel on an engine: attachment, the small-band window to the
+// display, retune reports, clicks, the pass band, steps, the lock and the
+// on/off button.
 #include "ui/panels/SubReceiver.h"
 #include "engine/Channelizer.h"
 #include "engine/VisuFifo.h"
@@ -8,13 +9,16 @@
 
 #include "AttachedEngine.h"
 #include "PlotterClick.h"
+#include "WidgetLookup.h"
 
 #include <QComboBox>
 #include <QMutexLocker>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 class SubReceiverTest : public AttachedEngine
@@ -28,23 +32,63 @@ protected:
     SubReceiver panel{false};
 };
 
-TEST_F(SubReceiverTest, FirstFrameCentresTheDisplayOnTheChannel)
+// Attached, the panel shows RX B as the engine holds it: the entry, and the
+// display centred on it over the channel's small band, where a click tunes
+// RX B. (At 96 kS/s the display's first frames would not centre it.)
+class SubReceiverAttachment : public AttachedEngine, public ::testing::WithParamInterface<int>
 {
+};
+
+TEST_P(SubReceiverAttachment, ShowsTheChannelAsTheEngineHoldsIt)
+{
+    receiver.setRxSampleRate(GetParam());
+    attach();
+    engine.setRxOffset(30000, 1);
+    const qint64 channel = Centre + 30000;
+    SubReceiver panel(false);
+    panel.resize(800, 500);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.setController(&engine);
+
+    EXPECT_EQ(panel.getFreqCtrl()->displayText().toStdString(), "145.030 00");
+    CPlotter* plotter = panel.getPlotter();
+    EXPECT_EQ(plotter->getCenterFreq(), channel);
+    EXPECT_EQ(plotter->getDemodFreq(), channel);
+    EXPECT_EQ(plotter->getSampleRate(), engine.channelizer(1)->decimatedRate());
+
+    const std::vector<double> flat(4096, -140.0);
+    plotter->setNewSpectrum(flat.data(), int(flat.size()));
+    const qint64 clicked = clickPlotterAt(plotter, channel - 3000);
+    ASSERT_NE(clicked, -1);
+    EXPECT_EQ(engine.getRxCenterFreq() + engine.getRxOffset(1), clicked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SubReceiverAttachment, ::testing::Values(2048000, 96000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "PerSecond";
+                         });
+
+// A frame at another rate than the one shown (the pass band changed the
+// channel's small band) rescales the display and centres it on the channel.
+TEST_F(SubReceiverTest, AFrameAtAnotherRateCentresTheDisplayOnTheChannel)
+{
+    const int rate = 2 * int(panel.getPlotter()->getSampleRate());
     VisuFifo& window = *engine.smallband_visu_fifo;
     {
         QMutexLocker locker(window.mutex.get());
         window.allocate(1 << 16);
         for (int i = 0; i < window.capacity; ++i)
-            window.buffer[i] = std::polar(0.5f, float(2 * M_PI * 3000.0 * i / 16000));
-        window.rate = 16000;
+            window.buffer[i] = std::polar(0.5f, float(2 * M_PI * 3000.0 * i / rate));
+        window.rate = rate;
         window.centre = Centre;
         window.offset = 12000;
         window.blockCount = 1;
     }
     panel.SLOT_repaintSpectrum();
     CPlotter* plotter = panel.getPlotter();
-    EXPECT_EQ(plotter->getSampleRate(), 16000);
-    EXPECT_EQ(plotter->getSpan(), 16000);
+    EXPECT_EQ(plotter->getSampleRate(), rate);
+    EXPECT_EQ(plotter->getSpan(), rate);
     EXPECT_EQ(plotter->getCenterFreq(), Centre + 12000);
 }
 
@@ -82,6 +126,79 @@ TEST_F(SubReceiverTest, StepsAndLock)
     panel.SLOT_lockChannelizer();
     EXPECT_FALSE(engine.isChannelLocked(1));
     EXPECT_EQ(panel.getLockButton()->text(), "LOCK");
+}
+
+// From the start, ">" moves RX B by the step its box shows.
+TEST_F(SubReceiverTest, TheStepUsedIsTheStepShown)
+{
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QComboBox* steps = panel.getStepBox();
+    ASSERT_EQ(steps->currentText(), "1 KHz");
+    QPushButton* up = buttonWithText(panel, ">");
+    ASSERT_NE(up, nullptr);
+    const int before = engine.getRxOffset(1);
+    QTest::mouseClick(up, Qt::LeftButton);
+    EXPECT_EQ(engine.getRxOffset(1) - before, 1000);
+}
+
+// Locked, RX B's display asks for nothing and moves for no gesture, from the
+// lock button; unlocked again, each gesture moves it.
+TEST_F(SubReceiverTest, ALockedChannelsDisplayMovesForNoGesture)
+{
+    panel.resize(800, 500);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    engine.setRxOffset(20000, 1);
+    QCoreApplication::processEvents(); // the report centres the display on RX B
+    CPlotter* plotter = panel.getPlotter();
+    const std::vector<double> flat(4096, -140.0);
+    plotter->setNewSpectrum(flat.data(), int(flat.size()));
+    const auto display = [plotter] {
+        return std::make_tuple(plotter->getCenterFreq(), plotter->getFftCenterOffset(),
+                               plotter->getDemodFreq(), plotter->getLowCut(), plotter->getHighCut());
+    };
+    const std::vector<PlotterGesture> gestures = tuningGestures(plotter, plotter->width() / 4);
+
+    QTest::mouseClick(panel.getLockButton(), Qt::LeftButton);
+    ASSERT_TRUE(engine.isChannelLocked(1));
+    for (const PlotterGesture& gesture : gestures) {
+        const auto shown = display();
+        QSignalSpy tunes(plotter, &CPlotter::newDemodFreq);
+        QSignalSpy centres(plotter, &CPlotter::newCenterFreq);
+        QSignalSpy edges(plotter, &CPlotter::delayedNewFilterFreq);
+        gesture.run();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(display(), shown) << gesture.name;
+        EXPECT_EQ(tunes.count() + centres.count() + edges.count(), 0) << gesture.name;
+        EXPECT_EQ(engine.getRxOffset(1), 20000) << gesture.name;
+        EXPECT_EQ(panel.getFreqCtrl()->getFrequency(), Centre + 20000) << gesture.name;
+    }
+
+    QTest::mouseClick(panel.getLockButton(), Qt::LeftButton);
+    ASSERT_FALSE(engine.isChannelLocked(1));
+    for (const PlotterGesture& gesture : gestures) {
+        const auto shown = display();
+        gesture.run();
+        EXPECT_NE(display(), shown) << gesture.name;
+        QCoreApplication::processEvents();
+    }
+}
+
+// The pass band shaded on RX B's display follows the edges the engine
+// applies: here the width box stepped up from the keyboard.
+TEST_F(SubReceiverTest, ThePassBandShownFollowsTheEdgesInForce)
+{
+    QCoreApplication::processEvents(); // the mode restored at attachment
+    QSpinBox* width = childWithToolTip<QSpinBox>(panel, "Largeur de bande demodulee");
+    ASSERT_NE(width, nullptr);
+    Channelizer* channel = engine.channelizer(1);
+    const float highBefore = channel->highCut();
+    QTest::keyClick(width, Qt::Key_Up);
+    ASSERT_GT(channel->highCut(), highBefore) << "the engine widened RX B";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.getPlotter()->getLowCut(), int(channel->lowCut()));
+    EXPECT_EQ(panel.getPlotter()->getHighCut(), int(channel->highCut()));
 }
 
 TEST_F(SubReceiverTest, ClickTunesChannelOneThroughTheEngine)

@@ -1,6 +1,7 @@
 #include "ui/panels/SubReceiver.h"
 
 #include "core/QLogger.h"
+#include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "lists/memories/MemoryManagementWindow.h"
 #include "ui/panels/PanelStyle.h"
@@ -164,6 +165,26 @@ void SubReceiver::setController(Controller* engine)
     } else {
         modulationSelector->loadSaveSettings();
     }
+    showEngineState();
+    // The step used is the step shown.
+    SLOT_setStep(stepBox->currentIndex());
+}
+
+void SubReceiver::showEngineState()
+{
+    // What the engine holds, shown as its reports show it: the receiver's band
+    // and the channel's frequency; then the rate of the small band the display
+    // will be handed, which the pass band restored at attachment decides.
+    const qint64 centre = controller->getRxCenterFreq();
+    SLOT_ChannelizerIsRetuned(centre, 0, 0);
+    SLOT_ChannelizerIsRetuned(centre, float(controller->getRxOffset(1)), 1);
+    if (const Channelizer* channel = controller->channelizer(1)) {
+        const int rate = channel->decimatedRate();
+        if (rate > 0) {
+            plotter->setSampleRate(rate);
+            plotter->setSpan(rate);
+        }
+    }
 }
 
 bool SubReceiver::isRepainting() const
@@ -234,6 +255,7 @@ void SubReceiver::SLOT_newBBLowHighCutSet(int low, int high, int channel)
 {
     if (channel != 1)
         return;
+    plotter->setFilterCuts(low, high);
     int width = std::max(std::abs(low), std::abs(high));
     if (demodulator != nullptr && demodulator->mirrored)
         width *= 2;
@@ -310,6 +332,8 @@ void SubReceiver::SLOT_setStep(int index)
 
 void SubReceiver::showLock(bool locked)
 {
+    freqCtrl->setLocked(locked);
+    plotter->setTuningLocked(locked);
     lockButton->setText(locked ? QStringLiteral("UNLOCK") : QStringLiteral("LOCK"));
     lockButton->setToolTip(locked ? tr("Deverouiller le recepteur") : tr("Verouiller le recepteur"));
 }
@@ -319,9 +343,7 @@ void SubReceiver::SLOT_lockChannelizer()
     if (controller == nullptr)
         return;
     controller->setChannelLock(!controller->isChannelLocked(1), 1);
-    const bool locked = controller->isChannelLocked(1);
-    freqCtrl->setLocked(locked);
-    showLock(locked);
+    showLock(controller->isChannelLocked(1));
 }
 
 void SubReceiver::SLOT_stepUp()

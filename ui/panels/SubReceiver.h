@@ -65,6 +65,9 @@ public slots:
 
 private:
     QWidget* buildTopBar();
+    // The channel's frequency, the receiver's band and the small band, from the engine.
+    void showEngineState();
+    // The entry, the display and the button follow the channel's lock.
     void showLock(bool locked);
 
     CPlotter* plotter = nullptr;

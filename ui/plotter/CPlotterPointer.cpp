@@ -199,7 +199,8 @@ void CPlotter::mousePressEvent(QMouseEvent* event)
         break;
     case CursorTag:
         if (const TagArea* tag = tagAt(pt)) {
-            demodFreq = tag->frequency;
+            // Like a click elsewhere: the tagged signal lands where it is heard.
+            demodFreq = tag->frequency - clickOffset;
             emit newDemodFreq(centerFreq, demodFreq - centerFreq);
             if (tag->scheduleKey > 0)
                 emit WHATSONRequest(tag->scheduleKey);
