@@ -1,6 +1,7 @@
 #include "ProgramSettings.h"
 
 #include "AppPaths.h"
+#include "QLogger.h"
 
 #include <QSettings>
 
@@ -21,6 +22,18 @@ QVariant valueOrWriteDefault(QSettings& settings, const QString& key, const QVar
     if (wroteDefault)
         *wroteDefault = missing;
     return missing ? defaultValue : stored;
+}
+
+bool flush(QSettings& settings, const QString& writer)
+{
+    settings.sync();
+    // A format error only says that the file read was not clean INI: what was
+    // set is written all the same.
+    if (settings.status() != QSettings::AccessError)
+        return true;
+    QLogger::logError(LogModule, writer + QStringLiteral(" the settings could not be written to ") +
+                                     settings.fileName());
+    return false;
 }
 
 QUrl serverAddress(const QString& group, const QString& key, const QString& defaultAddress, QString* refused)

@@ -22,6 +22,12 @@ std::unique_ptr<QSettings> open();
 QVariant valueOrWriteDefault(QSettings& settings, const QString& key, const QVariant& defaultValue,
                              bool* wroteDefault = nullptr);
 
+// Writes the settings' changes to their file now and tells whether the file
+// took them. A file that could not be written (a folder that cannot be written
+// or created, a full disk) keeps its old contents; that is logged as an error
+// line beginning with writer and naming the file, and false is returned.
+bool flush(QSettings& settings, const QString& writer);
+
 // The address of an HTTP(S) server under group/key (the default written when
 // missing), without a trailing slash. A value that is no such address gives
 // defaultAddress, and *refused (when given) holds the refused text, else is

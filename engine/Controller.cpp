@@ -2,6 +2,7 @@
 
 #include "core/AntennaSystem.h"
 #include "core/GlobalRFData.h"
+#include "core/ProgramSettings.h"
 #include "core/QLogger.h"
 #include "core/ThreadStop.h"
 #include "engine/Channelizer.h"
@@ -232,6 +233,7 @@ void Controller::saveSettings()
         board->setValue(BoardSettings::channelKey(channel, BoardSettings::ChannelSquelch),
                         double(multiSdr->getSquelchLevel(channel)));
     }
+    ProgramSettings::flush(*board, QStringLiteral("Controller::saveSettings"));
 }
 
 void Controller::turnChannelOn(int channel, Demodulator* fallback)

@@ -227,6 +227,7 @@ void Controller::recordBlock(const void* block, int count, qint64 centre, float 
     if (queue->enqueue(copy, count, 0, ctx) <= 0) {
         std::free(copy);
         std::free(ctx);
+        rfWriter->countRefusedBlock(count, rate);
     }
 }
 

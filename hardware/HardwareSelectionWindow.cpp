@@ -165,7 +165,10 @@ bool HardwareSelectionWindow::addRemoteStreams(SrvServer* server, const char* al
 void HardwareSelectionWindow::PRIVSLOT_addRemote()
 {
     RemoteServerForm form;
-    if (!form.ask())
+    const bool answered = form.ask();
+    if (!form.settingsFailure().isEmpty())
+        inform(form.settingsFailure());
+    if (!answered)
         return;
     const QByteArray alias = form.userName().toLocal8Bit();
     if (!addRemoteStreams(form.server(), alias.constData())) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QSettings;
 class SrvServer;
 
 // The prompts of the selection dialog's "Remote Beamhost" button: address,
@@ -25,11 +26,17 @@ public:
     // clients are kept for the run, as the form keeps the one it made when the
     // user gives up at the name.
     SrvServer* server() const { return m_server; }
+    // What the user is told when the answers could not be kept in the
+    // settings (the failure is logged); empty when they were.
+    const QString& settingsFailure() const { return m_settingsFailure; }
 
 private:
+    bool askWith(QSettings& settings);
+
     QString m_address;
     int m_port = 0;
     QString m_keyText;
     QString m_userName;
     SrvServer* m_server = nullptr;
+    QString m_settingsFailure;
 };

@@ -79,42 +79,51 @@ void dbUserFreq::loadData(int id)
         fillFromRecord(query.record());
 }
 
-void dbUserFreq::updateColumn(const char* operation, const QString& statement, const QVariant& value)
+bool dbUserFreq::updateColumn(const char* operation, const QString& statement, const QVariant& value)
 {
     if (ID < 0)
-        return; // not stored yet: the object alone changes
+        return true; // not stored yet: the object alone changes
     QSqlDatabase db;
     if (!SqlConnection::open(connectionName, &db)) {
         qDebug() << operation << "db not opened";
-        return;
+        return false;
     }
     QSqlQuery query(db);
     query.prepare(statement);
     query.bindValue(":value", value);
     query.bindValue(":id", ID);
-    if (!query.exec())
+    if (!query.exec()) {
         qDebug().noquote().nospace() << operation << " " << query.lastError().text();
+        return false;
+    }
+    return true;
 }
 
-void dbUserFreq::setFrequency(qint64 freqHz)
+bool dbUserFreq::setFrequency(qint64 freqHz)
 {
     if (freqHz == 0)
-        return;
+        return true;
+    if (!updateColumn("dbUserFreq::setFrequency", "update FREQS set FREQ= :value where ID= :id;", freqHz))
+        return false;
     FREQ = static_cast<quint64>(freqHz);
-    updateColumn("dbUserFreq::setFrequency", "update FREQS set FREQ= :value where ID= :id;", freqHz);
+    return true;
 }
 
-void dbUserFreq::setCallsign(const QString& callsign)
+bool dbUserFreq::setCallsign(const QString& callsign)
 {
+    if (!updateColumn("dbUserFreq::setCallsign", "update FREQS set callsign=:value where ID= :id;", callsign))
+        return false;
     CALLSIGN = callsign;
-    updateColumn("dbUserFreq::setCallsign", "update FREQS set callsign=:value where ID= :id;", callsign);
+    return true;
 }
 
-void dbUserFreq::setComment(const QString& newComment)
+bool dbUserFreq::setComment(const QString& newComment)
 {
     qDebug().noquote().nospace() << "dbUserFreq::setComment " << newComment;
+    if (!updateColumn("dbUserFreq::setComment", "update FREQS set COMMENT=:value where ID= :id;", newComment))
+        return false;
     comment = newComment;
-    updateColumn("dbUserFreq::setComment", "update FREQS set COMMENT=:value where ID= :id;", newComment);
+    return true;
 }
 
 int dbUserFreq::createUser(qint64 freqHz, const QString& callsign)
@@ -139,18 +148,21 @@ int dbUserFreq::createUser(qint64 freqHz, const QString& callsign)
     return ID;
 }
 
-void dbUserFreq::deleteEntry(int id)
+bool dbUserFreq::deleteEntry(int id)
 {
     QSqlDatabase db;
     if (!SqlConnection::open(connectionName, &db)) {
         qDebug() << "dbUserFreq::deleteEntry db not opened";
-        return;
+        return false;
     }
     QSqlQuery query(db);
     query.prepare("delete from FREQS where ID= :id;");
     query.bindValue(":id", id);
-    if (!query.exec())
+    if (!query.exec()) {
         qDebug().noquote().nospace() << "dbUserFreq::deleteEntry " << query.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 QList<dbUserFreq*> dbUserFreq::select_all(qint64 mini, qint64 maxi)

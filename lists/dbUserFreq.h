@@ -22,15 +22,18 @@ public:
     // unchanged when there is no such row.
     void loadData(int id);
 
-    // Each sets the value on the object, and on the row when the object has one.
-    void setFrequency(qint64 freqHz); // 0 is ignored
-    void setCallsign(const QString& callsign);
-    void setComment(const QString& comment);
+    // Each sets the value on the row, when the object has one, and then on the
+    // object. False when the database refused the change: the object keeps the
+    // value the row holds.
+    bool setFrequency(qint64 freqHz); // 0 is ignored (and true)
+    bool setCallsign(const QString& callsign);
+    bool setComment(const QString& comment);
 
     // Inserts a new row (comment "RX", colour #FF0066) and takes its ID; 0 on
     // failure. The object's other fields are filled by loadData().
     int createUser(qint64 freqHz, const QString& callsign);
-    static void deleteEntry(int id);
+    // False when the database refused the delete.
+    static bool deleteEntry(int id);
     // The memories with mini <= FREQ <= maxi by ascending frequency; a bound of 0
     // or below leaves that side open. Rows at 0 Hz are never returned.
     QList<dbUserFreq*> select_all(qint64 mini, qint64 maxi);
@@ -42,6 +45,7 @@ public:
 
 private:
     void fillFromRecord(const QSqlRecord& record);
-    // Runs one update of this object's row, named by operation in the debug lines.
-    void updateColumn(const char* operation, const QString& statement, const QVariant& value);
+    // Runs one update of this object's row, named by operation in the debug
+    // lines; true when it was done or the object has no row yet.
+    bool updateColumn(const char* operation, const QString& statement, const QVariant& value);
 };

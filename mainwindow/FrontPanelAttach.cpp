@@ -152,6 +152,8 @@ void FrontPanel::attachRecorders()
     // reads the engine's state as it is when it runs.
     connect(controller->rfWriter, &SDRFileWriter::recordingFailed, this,
             [this](const QString& message) { UserNotice::show(this, message); });
+    connect(controller->rfWriter, &SDRFileWriter::blocksMissing, this,
+            [this](const QString& message) { UserNotice::show(this, message); });
     connect(controller->rfWriter, &QThread::finished, this,
             [this] { recordButton->setState(controller->isRFRecording()); });
     connect(controller->mp3Writer, &Mp3FileWriter::recordingFailed, this,

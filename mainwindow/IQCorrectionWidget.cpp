@@ -1,10 +1,12 @@
 #include "IQCorrectionWidget.h"
 
 #include "FrequencyError.h"
+#include "core/ProgramSettings.h"
 #include "core/QLogger.h"
 #include "engine/Controller.h"
 #include "engine/ReceiverHardware.h"
 #include "engine/board/BoardSettings.h"
+#include "lists/UserNotice.h"
 #include "ui/widgets/CFreqCtrl.h"
 
 #include <QDebug>
@@ -161,6 +163,10 @@ void IQCorrectionWidget::SLOT_applyChanges()
         board->setValue(BoardSettings::KeyGainQ, double(gainQ));
         board->setValue(BoardSettings::KeyGainC, double(crossGain));
         board->setValue(BoardSettings::KeyPpmError, double(ppm));
+        if (!ProgramSettings::flush(*board, QStringLiteral("IQCorrectionWidget::SLOT_applyChanges")))
+            UserNotice::show(parentWidget(), tr("Les reglages de calibration n'ont pas pu etre enregistres dans "
+                                                "%1.")
+                                                 .arg(board->fileName()));
     }
     qDebug() << "ppm=" << ppm;
     receiver->setppmError(ppm);

@@ -91,4 +91,13 @@ QString writeErrorText(const QString& path)
         .arg(path);
 }
 
+QString missingBlocksText(qint64 blocks, double seconds)
+{
+    return QCoreApplication::translate("RecordingFiles",
+                                       "Enregistrement incomplet : %1 blocs d'echantillons (environ %2 s) n'ont "
+                                       "pas pu etre ecrits a temps et manquent dans le fichier.")
+        .arg(blocks)
+        .arg(seconds, 0, 'f', 1);
+}
+
 } // namespace RecordingFiles

@@ -46,5 +46,8 @@ FILE* createRecording(qint64 frequencyHz, const QString& stamp, const QString& e
 // failed (a full disk).
 QString cannotCreateText(const QString& path);
 QString writeErrorText(const QString& path);
+// What the user is told when a raw-RF recording ended with blocks that could
+// not be queued to its writer in time, and about how long they lasted.
+QString missingBlocksText(qint64 blocks, double seconds);
 
 } // namespace RecordingFiles

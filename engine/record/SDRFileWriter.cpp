@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -49,6 +50,8 @@ bool SDRFileWriter::startWriting(int maxSamples)
     // right after the start is not lost and the engine queues blocks at once.
     m_stop.clear();
     m_fifo->flush();
+    m_refusedBlocks.store(0);
+    m_refusedMicroseconds.store(0);
     m_writing.store(true);
     start(QThread::InheritPriority);
     return true;
@@ -60,6 +63,13 @@ void SDRFileWriter::stopWriting()
         qDebug() << "SDRFileWriter::stopWriting";
         m_stop.request();
     }
+}
+
+void SDRFileWriter::countRefusedBlock(int count, float rate)
+{
+    ++m_refusedBlocks;
+    if (rate > 0)
+        m_refusedMicroseconds += std::llround(count * 1e6 / rate);
 }
 
 QString SDRFileWriter::fileName() const
@@ -90,6 +100,20 @@ bool SDRFileWriter::writeBlock(const RfBlockHeader& header, const float* samples
 
     *bytesWritten = qint64(headerBytes + written);
     return headerBytes == sizeof bytes && written == sampleBytes;
+}
+
+void SDRFileWriter::reportRefusedBlocks()
+{
+    const qint64 blocks = m_refusedBlocks.exchange(0);
+    const double seconds = double(m_refusedMicroseconds.exchange(0)) / 1e6;
+    if (blocks <= 0)
+        return;
+    QLogger::logWarning(LogModule, QStringLiteral("SDRFileWriter::run() %1 blocks (about %2 s) could not be "
+                                                  "queued and are missing from the recording %3")
+                                       .arg(blocks)
+                                       .arg(seconds, 0, 'f', 1)
+                                       .arg(fileName()));
+    emit blocksMissing(RecordingFiles::missingBlocksText(blocks, seconds));
 }
 
 void SDRFileWriter::run()
@@ -195,6 +219,7 @@ void SDRFileWriter::run()
         CounterDisplay::hide();
     if (!failure.isEmpty())
         emit recordingFailed(failure);
+    reportRefusedBlocks();
     if (m_notifyOnEnd.exchange(false))
         emit newFileWritten(fileName());
 }

@@ -43,12 +43,22 @@ public:
     // Bytes after which a file is closed (the default is just under 1 GiB).
     void setFileSizeLimit(qint64 bytes) { m_fileSizeLimit.store(bytes); }
 
+    // The engine could not queue a block of count samples at rate: fifo() was
+    // full, and the recording misses it. The format has no sequence number to
+    // show the hole, so the blocks are counted, and when the recording ends
+    // the count is logged and reported once by blocksMissing.
+    void countRefusedBlock(int count, float rate);
+
 signals:
     void newFileWritten(QString fileName);
     // The recording ended because a file could not be created or written;
     // the message (French, for the user) names the file. Emitted from the
     // writer thread once it no longer counts as writing.
     void recordingFailed(QString message);
+    // The recording that ended misses blocks the engine could not queue; the
+    // message (French, for the user) says how many and about how many seconds.
+    // Emitted from the writer thread once it no longer counts as writing.
+    void blocksMissing(QString message);
 
 protected:
     void run() override;
@@ -57,6 +67,8 @@ private:
     // Writes one block to the open file; false when a write failed.
     bool writeBlock(const RfBlockHeader& header, const float* samples, int count, qint64* bytesWritten);
     void setFileName(const QString& name);
+    // Logs and reports the blocks refused during the recording that ended.
+    void reportRefusedBlocks();
 
     SampleFifo* m_fifo;
     StopSignal m_stop;
@@ -64,6 +76,9 @@ private:
     std::atomic<bool> m_notifyOnEnd{false};
     std::atomic<int> m_maxSamples{0};
     std::atomic<qint64> m_fileSizeLimit{RfFormat::DefaultFileSizeLimit};
+    // Blocks refused since the recording started, and their length.
+    std::atomic<qint64> m_refusedBlocks{0};
+    std::atomic<qint64> m_refusedMicroseconds{0};
 
     FILE* m_file = nullptr;            // writer thread only
     std::vector<uint8_t> m_conversion; // writer thread only: the last block's stored samples

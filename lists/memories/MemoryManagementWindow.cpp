@@ -1,5 +1,6 @@
 #include "MemoryManagementWindow.h"
 
+#include "MemoryTableModel.h"
 #include "MemoryTableWidget.h"
 #include "engine/Controller.h"
 #include "engine/FrequencyConverter.h"
@@ -56,6 +57,11 @@ MemoryManagementWindow::MemoryManagementWindow(Controller* controller, int chann
     connect(addButton, &QPushButton::clicked, this, &MemoryManagementWindow::PRIVSLOT_addCurrent);
     connect(delButton, &QPushButton::clicked, this, &MemoryManagementWindow::PRIVSLOT_delCurrent);
     connect(table, &MemoryTableWidget::spotSelected, this, &MemoryManagementWindow::PRIVSLOT_memSelected);
+    connect(table->memoryModel(), &MemoryTableModel::changeRefused, this, [this](dbUserFreq* mem) {
+        UserNotice::show(this, tr("La modification de la memoire %1 MHz n'a pas pu etre enregistree dans la "
+                                  "base personnelle.")
+                                   .arg(MemoryTableModel::megahertz(qint64(mem->FREQ))));
+    });
 }
 
 void MemoryManagementWindow::PRIVSLOT_addCurrent()
@@ -64,7 +70,7 @@ void MemoryManagementWindow::PRIVSLOT_addCurrent()
     if (currentFrequency <= 0)
         return;
     auto mem = std::make_unique<dbUserFreq>();
-    const QString label = QString::number(double(currentFrequency) / 1e6, 'f', 3);
+    const QString label = MemoryTableModel::megahertz(currentFrequency);
     if (mem->createUser(currentFrequency, label) <= 0) {
         UserNotice::show(this, tr("La memoire %1 MHz n'a pas pu etre enregistree dans la base personnelle.")
                                    .arg(label));
@@ -84,7 +90,11 @@ void MemoryManagementWindow::PRIVSLOT_delCurrent()
     if (box.exec() != QMessageBox::Yes)
         return;
     const int id = selected->ID;
-    dbUserFreq::deleteEntry(id);
+    if (!dbUserFreq::deleteEntry(id)) {
+        UserNotice::show(this, tr("La memoire %1 MHz n'a pas pu etre supprimee de la base personnelle.")
+                                   .arg(MemoryTableModel::megahertz(qint64(selected->FREQ))));
+        return;
+    }
     selected = nullptr;
     table->removeMemory(id);
 }

@@ -6,10 +6,11 @@ class Controller;
 class dbBeacon;
 class MemoryTableWidget;
 
-// The memories within the receiver's range: "+" stores the current frequency
-// (a memory the database refuses is not listed, and the user is told), "-"
-// deletes the selected memory after confirmation, edits go to the database
-// and selecting a memory tunes the dialog's channel to it.
+// The memories within the receiver's range: "+" stores the current frequency,
+// "-" deletes the selected memory after confirmation, edits go to the database
+// and selecting a memory tunes the dialog's channel to it. A change the
+// database refuses leaves the table as the database holds it, and the user is
+// told.
 class MemoryManagementWindow : public QDialog
 {
     Q_OBJECT

@@ -72,7 +72,7 @@ QVariant MemoryTableModel::data(const QModelIndex& index, int role) const
     case IdColumn:
         return QString::number(mem->ID);
     case FrequencyColumn:
-        return QString::number(double(mem->FREQ) / 1e6, 'f', 3);
+        return megahertz(qint64(mem->FREQ));
     case CallsignColumn:
         return mem->CALLSIGN;
     case PositionColumn:
@@ -94,19 +94,25 @@ bool MemoryTableModel::setData(const QModelIndex& index, const QVariant& value, 
     dbUserFreq* mem = rowAt(index.row());
     if (mem == nullptr)
         return false;
+    bool stored = true;
     switch (index.column()) {
     case FrequencyColumn:
-        mem->setFrequency(typedMhzToHz(value)); // 0 changes nothing
+        stored = mem->setFrequency(typedMhzToHz(value)); // 0 changes nothing
         break;
     case CallsignColumn:
-        mem->setCallsign(value.toString());
+        stored = mem->setCallsign(value.toString());
         break;
     case CommentColumn:
-        mem->setComment(value.toString());
+        stored = mem->setComment(value.toString());
         break;
     case PositionColumn:
         break; // shown only
     default:
+        return false;
+    }
+    if (!stored) {
+        // The row keeps its old value, and so does the cell.
+        emit changeRefused(mem);
         return false;
     }
     emit dataChanged(index, index, {});
@@ -138,6 +144,11 @@ Qt::ItemFlags MemoryTableModel::flags(const QModelIndex& index) const
     if (index.column() == IdColumn)
         return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+}
+
+QString MemoryTableModel::megahertz(qint64 hz)
+{
+    return QString::number(double(hz) / 1e6, 'f', 3);
 }
 
 dbBeacon* MemoryTableModel::memoryAt(int row) const

@@ -8,8 +8,9 @@ class dbBeacon;
 class dbUserFreq;
 
 // The personal memories of a frequency span as a table: ID, frequency in MHz,
-// label, position and comment. Edits go straight to the database. The model
-// owns its row objects.
+// label, position and comment. Edits go straight to the database; one that the
+// database refuses changes nothing and is reported. The model owns its row
+// objects.
 class MemoryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -33,6 +34,13 @@ public:
     void addMemory(dbUserFreq* mem);
     // Removes (and deletes) the first row of that ID, if any.
     void removeMemory(int id);
+
+    // A frequency as the table shows it: MHz with three decimals.
+    static QString megahertz(qint64 hz);
+
+signals:
+    // The database refused an edit of the memory: it keeps its old value.
+    void changeRefused(dbUserFreq* mem);
 
 private:
     dbUserFreq* rowAt(int row) const;

@@ -4,6 +4,7 @@
 #include "lists/dbUserFreq.h"
 
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QSortFilterProxyModel>
 
 MemoryTableWidget::MemoryTableWidget(qint64 minFreq, qint64 maxFreq, QWidget* parent)
@@ -44,6 +45,14 @@ void MemoryTableWidget::addMemory(dbUserFreq* mem)
 void MemoryTableWidget::removeMemory(int id)
 {
     memories->removeMemory(id);
+}
+
+void MemoryTableWidget::commitData(QWidget* editor)
+{
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (line != nullptr && !line->isModified())
+        return;
+    QTableView::commitData(editor);
 }
 
 void MemoryTableWidget::SLOT_currentRowChanged(const QModelIndex& a, const QModelIndex&)

@@ -30,6 +30,11 @@ public:
 signals:
     void spotSelected(dbBeacon* mem);
 
+protected slots:
+    // Editors open empty: one the user left unchanged writes nothing back, so
+    // a double-click on a cell never erases what it held.
+    void commitData(QWidget* editor) override;
+
 private slots:
     void SLOT_currentRowChanged(const QModelIndex& a, const QModelIndex& b);
 

@@ -11,6 +11,8 @@
 #include "engine/demod/USBdemodulator.h"
 
 #include "AttachedEngine.h"
+#include "ProgramLog.h"
+#include "UnwritableConf.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -396,6 +398,26 @@ TEST_F(ControllerControls, SavingWritesTheEngineKeys)
     EXPECT_EQ(board->value("Channel_0_Mod").toString(), QStringLiteral("USB"));
     EXPECT_EQ(board->value("Channel_0_SQUELCH").toDouble(), -60.0);
     EXPECT_FALSE(board->contains("Channel_1_Mod"));
+}
+
+// The save as the program closes, into a "conf/" that refuses it: the board
+// file keeps what it held, and the log says which file was not written.
+TEST_F(ControllerControls, ASaveThatCannotBeWrittenIsLoggedWithTheBoardFile)
+{
+    ProgramLog::capture();
+    attach();
+    engine.setRxOffset(-12500, 0);
+    {
+        UnwritableConf conf;
+        engine.turnChannelsOffAtClose();
+    }
+    const QStringList logged = ProgramLog::messages().filter("could not be written");
+    ASSERT_FALSE(logged.isEmpty());
+    EXPECT_EQ(logged[0], "Controller::saveSettings the settings could not be written to " +
+                             BoardSettings::filePath("EngineTestReceiver"));
+    auto board = BoardSettings::open(QStringLiteral("EngineTestReceiver"));
+    EXPECT_EQ(board->value("board_center_freq").toLongLong(), 145000000);
+    EXPECT_FALSE(board->contains("Channel_0_NCO"));
 }
 
 TEST_F(ControllerControls, RemoteReceiverKeepsNoCentreInTheBoardFile)

@@ -13,15 +13,18 @@
 #include "engine/demod/AMDemodulator.h"
 #include "engine/demod/USBdemodulator.h"
 #include "engine/record/SDRFileReader.h"
+#include "engine/record/SDRFileWriter.h"
 
 #include "AttachedEngine.h"
 #include "RawRfTestFiles.h"
+#include "RecordingTestSupport.h"
 #include "ProgramLog.h"
 #include "QueuedSpy.h"
 #include "ThreadGate.h"
 #include "WaitFor.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSettings>
@@ -194,6 +197,72 @@ TEST_F(ControllerThread, BothChannelsOffDuringPlaybackEndItAndStopThePlayer)
     EXPECT_TRUE(engine.rfReader->wait(kWaitBoundMs)) << "the player still plays";
     EXPECT_FALSE(engine.isRFPlaying());
     EXPECT_EQ(receiver.prepares.load(), 0) << "playback never prepares the receiver";
+}
+
+// A raw-RF writer that cannot keep up, held in its clock before its first
+// block: its queue takes MaxWaiting + 1 blocks and refuses the others, which
+// the file cannot show (its blocks carry no sequence number). The refused
+// blocks are counted; when the recording ends the log and one report say how
+// many, and about how long they lasted. The next recording starts its own count.
+TEST_F(ControllerThread, BlocksTheRecordersQueueRefusesAreCountedAndReportedOnce)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("record"));
+    ProgramLog::capture();
+    HeldRecorderClock writerStart;
+    receiver.gated = true;
+    start();
+    QueuedSpy missing(engine.rfWriter, &SDRFileWriter::blocksMissing);
+    engine.turnChannelOn(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+    // 250000 S/s: every fetch is one block of 18 x 1024 samples.
+    const int blockSamples = Controller::blocksPerFetchFor(250000) * ControllerTestReceiver::BlockLength;
+    ASSERT_EQ(blockSamples, 18432);
+
+    const struct
+    {
+        const char* what;
+        int fetches;
+        int refused;
+        const char* told; // in the report, when there is one
+        const char* logged;
+    } recordings[] = {
+        {"a writer held", SampleFifo::MaxWaiting + 1 + 3, 3, "3 blocs d'echantillons (environ 0.2 s)",
+         "SDRFileWriter::run() 3 blocks (about 0.2 s) could not be queued and are missing from the recording "
+         "./record/RX_145.000_14072025_130559.orvex"},
+        {"a writer that keeps up", 5, 0, nullptr, nullptr},
+    };
+    int fetched = 0;
+    int reports = 0;
+    for (const auto& r : recordings) {
+        engine.startRFRecording(0);
+        for (int fetch = 0; fetch < r.fetches; ++fetch) {
+            receiver.allowFetches(1);
+            ++fetched;
+            ASSERT_TRUE(waitFor([&] { return receiver.fetchesHandled.load() == fetched; })) << r.what;
+        }
+        writerStart.open();
+        ASSERT_TRUE(waitFor([&] { return engine.rfWriter->fifo()->size() == 0; })) << r.what;
+        engine.stopRFRecording();
+        ASSERT_TRUE(engine.rfWriter->wait(kWaitBoundMs)) << r.what;
+        // The file holds every block that was queued.
+        EXPECT_EQ(QFileInfo(engine.rfWriter->fileName()).size(),
+                  qint64(r.fetches - r.refused) * (54 + 4 * blockSamples))
+            << r.what;
+        // The writer has ended: its report, if any, waits in this thread's queue.
+        QCoreApplication::sendPostedEvents(&missing);
+        const QStringList logged = ProgramLog::messages().filter("could not be queued");
+        if (r.told == nullptr) {
+            EXPECT_TRUE(missing.isEmpty()) << r.what;
+            EXPECT_EQ(logged.size(), reports) << r.what;
+            continue;
+        }
+        ++reports;
+        ASSERT_EQ(missing.count(), 1) << r.what;
+        EXPECT_TRUE(missing[0][0].toString().contains(r.told)) << missing[0][0].toString().toStdString();
+        ASSERT_EQ(logged.size(), reports) << r.what;
+        EXPECT_EQ(logged.last(), r.logged) << r.what;
+        missing.clear();
+    }
 }
 
 TEST_F(ControllerThread, RefusedBlocksShrinkTheFetchAndLeakNothing)

@@ -7,6 +7,7 @@
 #include "engine/record/RecordingFiles.h"
 
 #include "TempWorkDir.h"
+#include "ThreadGate.h"
 #include "WaitFor.h"
 
 #include <QDateTime>
@@ -63,13 +64,39 @@ class SameSecondClock
 {
 public:
     static constexpr const char* Stamp = "14072025_130559";
-    SameSecondClock()
-    {
-        RecordingFiles::setClock([] { return QDateTime(QDate(2025, 7, 14), QTime(13, 5, 59, 500)); });
-    }
+    static QDateTime time() { return QDateTime(QDate(2025, 7, 14), QTime(13, 5, 59, 500)); }
+    SameSecondClock() { RecordingFiles::setClock(&SameSecondClock::time); }
     ~SameSecondClock() { RecordingFiles::setClock(nullptr); }
     SameSecondClock(const SameSecondClock&) = delete;
     SameSecondClock& operator=(const SameSecondClock&) = delete;
+};
+
+// The recordings started while it lives read the same clock as with
+// SameSecondClock, but a recorder thread reading it is held there, before its
+// first block, until open(): a recorder that cannot keep up, whose queue fills.
+class HeldRecorderClock
+{
+public:
+    HeldRecorderClock()
+    {
+        RecordingFiles::setClock([this] {
+            m_gate.pass();
+            return SameSecondClock::time();
+        });
+    }
+    ~HeldRecorderClock()
+    {
+        m_gate.open();
+        RecordingFiles::setClock(nullptr);
+    }
+    HeldRecorderClock(const HeldRecorderClock&) = delete;
+    HeldRecorderClock& operator=(const HeldRecorderClock&) = delete;
+
+    // Lets the held recorder go, and every later one through.
+    void open() { m_gate.open(); }
+
+private:
+    ThreadGate m_gate;
 };
 
 // A fresh working folder with a "./record" folder that holds files of earlier

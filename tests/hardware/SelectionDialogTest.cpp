@@ -5,7 +5,10 @@
 #include "RemoteTestServer.h"
 #include "StubReceiver.h"
 
+#include "ProgramLog.h"
 #include "TempWorkDir.h"
+#include "UnwritableConf.h"
+#include "core/AppPaths.h"
 #include "core/ProgramSettings.h"
 #include "hardware/HardwareSelectionWindow.h"
 #include "hardware/HardwareTableWidget.h"
@@ -280,6 +283,32 @@ TEST_F(SelectionDialogTest, AServerThatCannotBeStoredIsReportedAndStaysListed)
     // Its receivers can be chosen for this run all the same.
     EXPECT_EQ(dialog.table()->model()->rowCount(), 3);
     EXPECT_EQ(dialog.table()->model()->index(2, 0).data().toString(), "Canal 2m");
+}
+
+// The answers of the form go to the settings group "Remote"; when "conf/"
+// refuses them, the log names the file and the user is told before going on.
+TEST_F(SelectionDialogTest, ATypedInServerTheSettingsCannotKeepIsReported)
+{
+    ProgramLog::capture();
+    RemoteTestServer server;
+    show();
+    UnwritableConf conf;
+    ModalResponder responder;
+    typeServer(responder, server).text("ALICE").press(QMessageBox::Yes).press(QMessageBox::No);
+    click("Remote Beamhost");
+
+    ASSERT_EQ(responder.seen().size(), 6u);
+    EXPECT_EQ(responder.seen()[4].title, "Tarnx");
+    EXPECT_EQ(responder.seen()[4].text, "Les reglages du serveur distant n'ont pas pu etre enregistres dans " +
+                                            AppPaths::programSettingsFile() + ".");
+    EXPECT_EQ(responder.seen()[4].buttons, QMessageBox::Yes);
+    EXPECT_EQ(responder.seen()[5].text, QString::fromUtf8("Ajouter à votre liste de serveurs distants ?"));
+    EXPECT_EQ(responder.unexpected(), 0);
+    EXPECT_EQ(ProgramLog::messages().filter("could not be written"),
+              QStringList{"RemoteServerForm::ask the settings could not be written to " +
+                          AppPaths::programSettingsFile()});
+    // Its receivers can be chosen for this run all the same.
+    EXPECT_EQ(dialog.table()->model()->rowCount(), 3);
 }
 
 // The client of a typed-in server that adds nothing is kept like every other:

@@ -14,11 +14,15 @@
 #include "lists/memories/MemoryTableModel.h"
 #include "lists/memories/MemoryTableWidget.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -71,6 +75,45 @@ protected:
         table->setCurrentIndex(table->model()->index(row, 1));
     }
     qint64 tunedFrequency(int channel) { return engine.getRxCenterFreq() + engine.getRxOffset(channel); }
+    QString storedRow(int id)
+    {
+        return db->column(QString("select FREQ || '/' || CALLSIGN || '/' || COMMENT from FREQS where ID=%1").arg(id))
+            .value(0);
+    }
+
+    // Shown and active, so that focus moves between its widgets as the user's does.
+    std::unique_ptr<MemoryManagementWindow> openActive(int channel)
+    {
+        auto dialog = open(channel);
+        QApplication::setActiveWindow(dialog.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        return dialog;
+    }
+    static QPoint cellCentre(MemoryManagementWindow& dialog, int row, int column)
+    {
+        MemoryTableWidget* table = dialog.memoryTable();
+        return table->visualRect(table->model()->index(row, column)).center();
+    }
+    // Double-clicks the cell, as the user does to tune to its row; returns the
+    // editor that opens on it.
+    static QLineEdit* doubleClick(MemoryManagementWindow& dialog, int row, int column)
+    {
+        // As the window system sends it: a click, then the double-click.
+        QWidget* viewport = dialog.memoryTable()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(dialog, row, column));
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, cellCentre(dialog, row, column));
+        for (QLineEdit* line : dialog.memoryTable()->viewport()->findChildren<QLineEdit*>())
+            if (line->isVisible())
+                return line;
+        return nullptr;
+    }
+    // Waits until the editor is closed: what it commits (Enter commits in a
+    // queued call) has reached the model by then.
+    static bool closed(QLineEdit* editor)
+    {
+        QPointer<QLineEdit> watched(editor);
+        return waitFor([&] { return watched.isNull() || !watched->isVisible(); });
+    }
 
     std::unique_ptr<SqliteFile> db;
 };
@@ -224,4 +267,93 @@ TEST_F(MemoryManagementWindowTest, MinusAsksThenDeletesTheSelectedMemory)
     EXPECT_EQ(dialog->memoryTable()->memoryModel()->rowCount(), 0);
     EXPECT_EQ(dialog->selectedMemory(), nullptr);
     EXPECT_TRUE(db->column(QString("select ID from FREQS where ID=%1").arg(id)).isEmpty());
+}
+
+// The editor opens empty: leaving it as it opened, however the user leaves it,
+// keeps what the cell held; what the user types is stored.
+TEST_F(MemoryManagementWindowTest, AnEditorLeftUnchangedWritesNothingAndATypedOneIsStored)
+{
+    const struct
+    {
+        const char* what;
+        int column;
+        std::function<void(MemoryManagementWindow&, QLineEdit*)> leave;
+    } cases[] = {
+        {"Enter", 2, [](MemoryManagementWindow&, QLineEdit* editor) { QTest::keyClick(editor, Qt::Key_Return); }},
+        {"Tab", 2, [](MemoryManagementWindow&, QLineEdit* editor) { QTest::keyClick(editor, Qt::Key_Tab); }},
+        {"a click on another row", 2,
+         [](MemoryManagementWindow& dialog, QLineEdit*) {
+             QTest::mouseClick(dialog.memoryTable()->viewport(), Qt::LeftButton, {}, cellCentre(dialog, 1, 1));
+         }},
+        {"Fermer", 4,
+         [](MemoryManagementWindow& dialog, QLineEdit*) {
+             QTest::mouseClick(button(dialog, "Fermer"), Qt::LeftButton);
+         }},
+    };
+    const int id = addRow(145500000);
+    addRow(150100000);
+    for (const auto& c : cases) {
+        auto dialog = openActive(0);
+        QLineEdit* editor = doubleClick(*dialog, 0, c.column);
+        ASSERT_NE(editor, nullptr) << c.what;
+        EXPECT_EQ(editor->text(), "") << c.what;
+        ASSERT_TRUE(waitFor([&] { return editor->hasFocus(); })) << c.what;
+        c.leave(*dialog, editor);
+        ASSERT_TRUE(closed(editor)) << c.what;
+        EXPECT_EQ(storedRow(id), QString("145500000/M/c")) << c.what;
+        EXPECT_EQ(cell(*dialog, 0, c.column), QString(c.column == 2 ? "M" : "c")) << c.what;
+    }
+
+    auto dialog = openActive(0);
+    for (int column : {2, 4}) {
+        QLineEdit* editor = doubleClick(*dialog, 0, column);
+        ASSERT_NE(editor, nullptr) << column;
+        QTest::keyClicks(editor, column == 2 ? "F4ABC" : "relais");
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(closed(editor)) << column;
+    }
+    EXPECT_EQ(storedRow(id), QString("145500000/F4ABC/relais"));
+    EXPECT_EQ(cell(*dialog, 0, 2), QString("F4ABC"));
+}
+
+// A read-only personal database: every edit and the delete are refused; the user
+// is told, and the table shows the row as the database keeps it.
+TEST_F(MemoryManagementWindowTest, ChangesTheDatabaseRefusesAreToldAndTheTableKeepsTheStoredRow)
+{
+    const int id = addRow(145500000);
+    db->makeReadOnly();
+    auto dialog = openActive(0);
+    const struct
+    {
+        const char* what;
+        int column;
+        const char* typed;
+        const char* shown;
+    } edits[] = {{"frequency", 1, "150.0", "145.500"}, {"label", 2, "F4ABC", "M"}, {"comment", 4, "relais", "c"}};
+    for (const auto& c : edits) {
+        ModalResponder responder;
+        responder.press(QMessageBox::Ok);
+        QLineEdit* editor = doubleClick(*dialog, 0, c.column);
+        ASSERT_NE(editor, nullptr) << c.what;
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(closed(editor)) << c.what;
+        ASSERT_TRUE(waitFor([&] { return !responder.seen().empty() && QApplication::activeModalWidget() == nullptr; }))
+            << c.what;
+        EXPECT_EQ(responder.seen()[0].title, "Tarnx") << c.what;
+        EXPECT_TRUE(responder.seen()[0].text.contains("145.500 MHz")) << c.what;
+        EXPECT_EQ(cell(*dialog, 0, c.column), QString(c.shown)) << c.what;
+    }
+    EXPECT_EQ(storedRow(id), QString("145500000/M/c"));
+
+    selectRow(*dialog, 0);
+    ModalResponder responder;
+    responder.press(QMessageBox::Yes).press(QMessageBox::Ok);
+    QTest::mouseClick(button(*dialog, "-"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return responder.seen().size() == 2; }));
+    EXPECT_TRUE(responder.seen()[1].text.contains("145.500 MHz"));
+    EXPECT_EQ(responder.unexpected(), 0);
+    EXPECT_EQ(dialog->memoryTable()->memoryModel()->rowCount(), 1);
+    EXPECT_NE(dialog->selectedMemory(), nullptr);
+    EXPECT_EQ(storedRow(id), QString("145500000/M/c"));
 }

@@ -9,11 +9,13 @@
 #include "core/ProgramSettings.h"
 #include "engine/Controller.h"
 #include "engine/board/BoardSettings.h"
+#include "engine/record/SDRFileWriter.h"
 #include "mainwindow/FrontPanel.h"
 #include "tests/engine/RawRfTestFiles.h"
 #include "ui/panels/MainReceiver.h"
 #include "ui/widgets/zxPushButton.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSettings>
@@ -103,5 +105,24 @@ TEST_F(FrontPanelRecording, ADamagedRecordingStopsThePlaybackTurnsItsButtonOffAn
     EXPECT_TRUE(answer.seen()[1].text.contains("damaged.orvex")) << answer.seen()[1].text.toStdString();
     EXPECT_TRUE(answer.seen()[1].text.contains("La lecture s'est arretee"));
     ASSERT_TRUE(waitFor([&] { return !window->playControl()->getState() && !engine->isRFPlaying(); }));
+    EXPECT_EQ(answer.unexpected(), 0);
+}
+
+// Blocks the engine could not queue to the raw-RF writer are missing from the
+// file: once the recording ends the user is told how many.
+TEST_F(FrontPanelRecording, ARecordingThatMissesBlocksSaysHowManyOnceItEnds)
+{
+    ASSERT_TRUE(QDir().mkpath("record"));
+    ModalResponder answer;
+    answer.press(QMessageBox::Ok);
+    window->SLOT_startStopRecordToFile();
+    ASSERT_TRUE(engine->isRFRecording());
+    for (int refused = 0; refused < 3; ++refused)
+        engine->rfWriter->countRefusedBlock(18432, 250000.0f);
+    window->SLOT_startStopRecordToFile();
+    ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && !engine->isRFRecording(); }));
+    EXPECT_EQ(answer.seen()[0].title, "Tarnx");
+    EXPECT_TRUE(answer.seen()[0].text.contains("3 blocs d'echantillons (environ 0.2 s)"))
+        << answer.seen()[0].text.toStdString();
     EXPECT_EQ(answer.unexpected(), 0);
 }

@@ -3,6 +3,10 @@
 #include "WindowFixture.h"
 
 #include "DebugCapture.h"
+#include "ModalResponder.h"
+#include "ProgramLog.h"
+#include "UnwritableConf.h"
+#include "WaitFor.h"
 #include "WidgetLookup.h"
 #include "mainwindow/FrontPanel.h"
 #include "mainwindow/IQCorrectionWidget.h"
@@ -10,6 +14,7 @@
 #include "ui/plotter/CPlotter.h"
 #include "ui/widgets/CFreqCtrl.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -139,6 +144,33 @@ TEST_F(IQDialog, OkRetunesThroughTheEngineAndEveryDisplayFollows)
     const qint64 rxB = engine->getRxCenterFreq() + engine->getRxOffset(1);
     EXPECT_EQ(window.receiverB()->getPlotter()->getDemodFreq(), rxB);
     EXPECT_EQ(window.receiverB()->getFreqCtrl()->getFrequency(), rxB);
+}
+
+// "OK" into a "conf/" that refuses the write: the board file keeps its old
+// corrections, the log names it, and the user is told.
+TEST_F(IQDialog, OkThatCannotWriteTheBoardFileSaysSo)
+{
+    ProgramLog::capture();
+    board()->setValue(BoardSettings::KeyPpmError, -3.5);
+    engine->setRxOffset(10000, 0);
+    dialog.setTargetBoard(&receiver, 10000);
+    dialog.frequencyEntry()->setFrequency(145010290);
+    {
+        UnwritableConf conf;
+        ModalResponder responder;
+        responder.press(QMessageBox::Ok);
+        dialog.SLOT_applyChanges();
+        ASSERT_TRUE(waitFor([&] { return responder.seen().size() == 1; }));
+        EXPECT_EQ(responder.seen()[0].title, "Tarnx");
+        EXPECT_EQ(responder.seen()[0].text, "Les reglages de calibration n'ont pas pu etre enregistres dans " +
+                                                BoardSettings::filePath("windowtest") + ".");
+        EXPECT_EQ(responder.unexpected(), 0);
+    }
+    EXPECT_NEAR(receiver.ppm, 2.0, 1e-4); // the receiver is corrected all the same
+    EXPECT_EQ(board()->value(BoardSettings::KeyPpmError).toDouble(), -3.5);
+    EXPECT_EQ(ProgramLog::messages().filter("could not be written"),
+              QStringList{"IQCorrectionWidget::SLOT_applyChanges the settings could not be written to " +
+                          BoardSettings::filePath("windowtest")});
 }
 
 TEST_F(IQDialog, OkWithoutAMeasurementKeepsTheReceiversError)

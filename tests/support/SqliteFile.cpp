@@ -1,6 +1,7 @@
 #include "SqliteFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,4 +40,13 @@ QStringList SqliteFile::column(const QString& statement)
     while (query.next())
         values.append(query.value(0).toString());
     return values;
+}
+
+void SqliteFile::makeReadOnly()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    db.close();
+    QFile::setPermissions(db.databaseName(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
 }

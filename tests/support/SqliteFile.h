@@ -19,6 +19,11 @@ public:
     // The first column of every result row, as text.
     QStringList column(const QString& statement);
 
+    // From now on the file refuses every write, as a read-only file does: the
+    // connection is opened again read-only (file modes alone do not stop root,
+    // as which tests may run) and the file loses its write permissions.
+    void makeReadOnly();
+
 private:
     QString m_connection;
 };
