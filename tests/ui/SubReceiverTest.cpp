@@ -8,6 +8,7 @@
 
 #include "AttachedEngine.h"
 #include "PlotterClick.h"
+#include "WaitFor.h"
 
 #include <QComboBox>
 #include <QMutexLocker>
@@ -91,7 +92,7 @@ TEST_F(SubReceiverTest, ClickTunesChannelOneThroughTheEngine)
 }
 
 // RX B never moves the receiver: a click whose passband would cross the
-// band's edge is refused and leaves everything where it was.
+// band's edge is refused and leaves everything where it was, the line included.
 TEST_F(SubReceiverTest, AClickWhosePassbandCrossesTheBandsEdgeIsRefused)
 {
     panel.show();
@@ -113,7 +114,12 @@ TEST_F(SubReceiverTest, AClickWhosePassbandCrossesTheBandsEdgeIsRefused)
 
     EXPECT_EQ(engine.getRxCenterFreq(), Centre);
     EXPECT_EQ(engine.getRxOffset(1), offset);
-    EXPECT_EQ(retunes.count(), 0);
+    // The refusal reports RX B where it stays, and its display shows it there again.
+    ASSERT_EQ(retunes.count(), 1);
+    EXPECT_EQ(retunes[0], (QList<QVariant>{qlonglong(Centre), float(offset), 1}));
+    serveEventsPast(20);
+    EXPECT_EQ(plotter->getDemodFreq(), Centre + offset);
+    EXPECT_EQ(panel.getFreqCtrl()->getFrequency(), Centre + offset);
 }
 
 TEST_F(SubReceiverTest, OnOffButtonSwitchesTheChannelAndTheTimer)

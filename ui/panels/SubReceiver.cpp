@@ -201,6 +201,8 @@ void SubReceiver::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newFrequ
     } else if (channel == 1) {
         const qint64 f = hwRXCenter + qint64(newFrequency);
         freqCtrl->showFrequency(f);
+        // The engine clears the locks when reception starts, and reports the channels then.
+        showLock(controller->isChannelLocked(1));
         {
             const QSignalBlocker blocker(plotter);
             plotter->setCenterFreq(f);
@@ -310,6 +312,7 @@ void SubReceiver::SLOT_setStep(int index)
 
 void SubReceiver::showLock(bool locked)
 {
+    freqCtrl->setLocked(locked);
     lockButton->setText(locked ? QStringLiteral("UNLOCK") : QStringLiteral("LOCK"));
     lockButton->setToolTip(locked ? tr("Deverouiller le recepteur") : tr("Verouiller le recepteur"));
 }
@@ -319,9 +322,7 @@ void SubReceiver::SLOT_lockChannelizer()
     if (controller == nullptr)
         return;
     controller->setChannelLock(!controller->isChannelLocked(1), 1);
-    const bool locked = controller->isChannelLocked(1);
-    freqCtrl->setLocked(locked);
-    showLock(locked);
+    showLock(controller->isChannelLocked(1));
 }
 
 void SubReceiver::SLOT_stepUp()

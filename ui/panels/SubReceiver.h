@@ -65,6 +65,7 @@ public slots:
 
 private:
     QWidget* buildTopBar();
+    // Channel 1's lock as the engine holds it: the button and the entry.
     void showLock(bool locked);
 
     CPlotter* plotter = nullptr;
