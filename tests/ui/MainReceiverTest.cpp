@@ -335,7 +335,8 @@ TEST_F(MainReceiverTest, AMiddleDragOfTheScaleRetunesTheReceiverOrComesBack)
         engine.setChannelLock(false, 1);
         receiver.maxCentre = topOfRange;
         engine.setHwCenterFreq(Centre, true);
-        ASSERT_TRUE(waitFor([&] { return plotter->getCenterFreq() == Centre; })) << c.what;
+        serveEventsPast(20); // the engine's reports, before the drag
+        ASSERT_EQ(plotter->getCenterFreq(), Centre) << c.what;
         c.prepare();
 
         dragScaleWithMiddleButton(plotter, plotter->width() / 4, -100); // to a higher centre
