@@ -5,10 +5,8 @@
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
 
-#include "AttachedEngine.h"
-#include "HeldPlaybackClock.h"
+#include "HeldPlayback.h"
 #include "QueuedSpy.h"
-#include "RawRfTestFiles.h"
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +15,13 @@
 
 namespace {
 
-class PlaybackTuning : public AttachedEngine
+class PlaybackTuning : public HeldPlayback
 {
 protected:
-    // Recorded 1 MHz below the receiver, at half its rate: a band of +-512 kHz.
-    static constexpr qint64 Recorded = Centre - 1000000;
-    static constexpr int RecordedRate = Rate / 2;
-
     void SetUp() override
     {
-        QByteArray recording;
-        for (int b = 0; b < 3; ++b)
-            recording += rampBlock(rawHeader(65536, float(RecordedRate), double(Recorded)));
-        writeFile(dir.file("elsewhere.orvex"), recording);
-        HeldPlaybackClock::holding(*engine.rfReader);
-        start();
-        ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
+        HeldPlayback::SetUp();
+        ASSERT_TRUE(play());
         // The first block brings the recording's centre and rate; the player then holds.
         ASSERT_TRUE(waitFor([&] {
             return engine.getRxCenterFreq() == Recorded && engine.channelizer(0)->inputRate() == RecordedRate;

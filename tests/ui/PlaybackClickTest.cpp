@@ -2,12 +2,10 @@
 // differ from the receiver's: the display shows the recording's band, and RX A
 // goes to the clicked signal of the recording while the live receiver stays.
 #include "engine/Channelizer.h"
-#include "tests/engine/RawRfTestFiles.h"
 #include "ui/panels/MainReceiver.h"
 #include "ui/plotter/CPlotter.h"
 
-#include "AttachedEngine.h"
-#include "HeldPlaybackClock.h"
+#include "HeldPlayback.h"
 #include "PlotterClick.h"
 #include "WaitFor.h"
 
@@ -16,21 +14,12 @@
 
 namespace {
 
-class PlaybackClick : public AttachedEngine
+class PlaybackClick : public HeldPlayback
 {
 protected:
-    // Recorded 1 MHz below the receiver, at half its rate.
-    static constexpr qint64 Recorded = Centre - 1000000;
-    static constexpr int RecordedRate = Rate / 2;
-
     void SetUp() override
     {
-        QByteArray recording;
-        for (int b = 0; b < 3; ++b)
-            recording += rampBlock(rawHeader(65536, float(RecordedRate), double(Recorded)));
-        writeFile(dir.file("elsewhere.orvex"), recording);
-        HeldPlaybackClock::holding(*engine.rfReader);
-        start();
+        HeldPlayback::SetUp();
         panel.resize(800, 500);
         panel.setController(&engine);
         panel.show();
@@ -43,7 +32,7 @@ protected:
 TEST_F(PlaybackClick, AClickTunesRxAInTheRecordingAndLeavesTheReceiver)
 {
     CPlotter* plotter = panel.getPlotter();
-    ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
+    ASSERT_TRUE(play());
     // The player holds after its first block: the display shows the recording.
     ASSERT_TRUE(waitFor([&] {
         return plotter->getCenterFreq() == Recorded && plotter->getSampleRate() == RecordedRate &&
