@@ -203,10 +203,15 @@ void Controller::restoreFromBoardFile()
         hardware->setRxGain(gain, stage);
     }
 
+    // A stored offset beyond the band in force (kept at a higher rate, or edited
+    // by hand) would play an alias: the channel starts at 0, as with none stored.
+    const TuningBand band = bandInForce();
     for (int channel = 0; channel < ChannelCount; ++channel) {
         const QString key = BoardSettings::channelKey(channel, BoardSettings::ChannelNco);
-        if (board->contains(key))
-            setChannelOffset(channel, float(board->value(key).toDouble()));
+        if (!board->contains(key))
+            continue;
+        const double stored = board->value(key).toDouble();
+        setChannelOffset(channel, band.holds(stored) ? float(stored) : 0.0f);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TuningBand.h"
 #include "engine/demod/Demodulator.h"
 #include "srvlib/VantorCBHandler.h"
 
@@ -73,7 +74,8 @@ public:
     bool shutdown();
 
     // Tuning: 1 when done, 0 when refused (locked channel, no receiver, a
-    // request the window or a lock does not allow).
+    // request the band in force or a lock does not allow). A refusal reports
+    // the channel as it stays (MSG_ChannelizerIsRetuned), as a change does.
     int setRxOffset(int offset, int channel);
     int setAbsoluteRxFreq(qint64 frequency, int channel);
     int tuneChannel(qint64 frequency, int delta, int channel);
@@ -85,18 +87,23 @@ public:
     // The receiver's centre (also stored in hwCenter); -1 without a receiver.
     // While a recording plays: the recording's centre, which tuning is relative to.
     qint64 getRxCenterFreq();
-    void setHwCenterFreq(qint64 frequency, bool notify);
+    // retuneHardware; a refusal asked to notify reports both channels as they stay.
+    bool setHwCenterFreq(qint64 frequency, bool notify);
     // Retunes the receiver and puts both channels at the residual (asked minus
     // obtained centre, 0 when beyond half the rate). Refused (false) while a
-    // channel is locked, without a receiver, or when the receiver refuses the
-    // frequency and stays where it was.
+    // channel is locked, while a recording plays, without a receiver, or when
+    // the receiver refuses the frequency and stays where it was.
     bool retuneHardware(qint64 frequency, bool notify);
     // Detaches the receiver's converter and retunes to the middle of its range.
     void disableFrequencyConverter();
 
     bool isChannelLocked(int channel) const;
     void setChannelLock(bool locked, int channel);
+    // Reception starts with both channels unlocked; when that clears a lock,
+    // both channels are reported (the panels show the locks with each report).
+    void unlockForReception();
 
+    // Refused on a locked channel, which then reports the edges it keeps.
     void setBBLowHighCut(float low, float high, int channel, bool updateUI);
     // Clamps the edges to the channel's demodulator (unclamped without one) and
     // applies them to the demodulator and the channelizer.
@@ -113,6 +120,8 @@ public:
 
     void setRxGain(float gain, int stage);
     float getRxGain() const { return rxGain.load(); }
+    // The rate in force: the receiver's (announced when it changed), or the
+    // recording's while one plays.
     int getSampleRate();
     void setSampleRate(int rate);
     void changeSampleRate(int rate);
@@ -224,10 +233,20 @@ private:
 
     static bool validChannel(int channel) { return channel == 0 || channel == 1; }
     bool anyChannelLocked() const;
-    // Half the receiver's actual rate, truncated: the tuning window around hwCenter.
-    int halfRate() const;
+    // The band every tuning request is measured against: the receiver's centre
+    // and actual rate, or the recording's while one plays (hwCenter refreshed).
+    TuningBand bandInForce();
     // Moves the channel's oscillator to the offset (Hz from the centre).
     void setChannelOffset(int channel, float offsetHz);
+    // Reports the channel as the engine holds it (MSG_ChannelizerIsRetuned).
+    void announceChannel(int channel);
+    // Reports the refused channel as it stays; 0.
+    int refuseTuning(int channel);
+    // RX A's request beyond the band: the receiver retunes to frequency or, beyond
+    // its range, to the nearest centre that keeps frequency and the passband
+    // low..high in a band of halfRate, RX A then on frequency. False when refused.
+    bool bringReceiverTo(qint64 frequency, int low, int high, int halfRate);
+    void announceEdges(int channel, float low, float high, bool updateUI);
     // Uninstalls the channel's demodulator, if any, and empties its slot; under demodLock.
     void takeOff(int channel);
     // Makes centre the one the blocks are tuned around (hwCenter) and, when

@@ -6,8 +6,6 @@
 
 #include <QDebug>
 
-#include <cstdlib>
-
 namespace {
 
 QString localText(const char* text)
@@ -47,12 +45,14 @@ void Controller::SLOT_RemoteWasRetuned(qlonglong newF, int newSR)
     const qint64 moved = hwCenter.load() - newF;
     hwCenter = newF;
     if (newSR > 0) {
-        const bool withinRate = std::llabs(moved) <= newSR / 2;
+        // A channel the new band no longer covers comes to its nearest edge.
+        const TuningBand band{newF, newSR / 2};
+        const bool withinRate = band.holds(double(moved));
         for (int channel = 0; channel < ChannelCount; ++channel)
-            setChannelOffset(channel, withinRate ? float(getRxOffset(channel) + moved) : 0.0f);
+            setChannelOffset(channel, withinRate ? float(band.nearest(getRxOffset(channel) + moved)) : 0.0f);
     }
     for (int channel = 0; channel < ChannelCount; ++channel)
-        emit MSG_ChannelizerIsRetuned(newF, float(getRxOffset(channel)), channel);
+        announceChannel(channel);
 }
 
 void Controller::linkClosed()

@@ -140,8 +140,7 @@ void Controller::idlePass()
     }
     if (channelOn[0] || channelOn[1]) {
         const int rate = hardware->getActualRxSampleRate();
-        channelLocked[0] = false;
-        channelLocked[1] = false;
+        unlockForReception();
         FULLBAND_FFT_LENGTH = fullbandFftLengthFor(rate);
         blocks_per_fetch = blocksPerFetchFor(rate);
         QLogger::logDebug(LogModule,

@@ -1,4 +1,9 @@
 // The engine's tuning, filter, demodulator, lock, gain and rate controls.
+//
+// Every tuning request is measured against one band, bandInForce(): the
+// centre and rate in force, the live receiver's or, while a recording plays,
+// the recording's. Every change and every refusal is announced, so that the
+// panels show only what the engine holds.
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "engine/ReceiverHardware.h"
@@ -7,6 +12,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -27,15 +33,30 @@ bool Controller::anyChannelLocked() const
     return channelLocked[0].load() || channelLocked[1].load();
 }
 
-int Controller::halfRate() const
+TuningBand Controller::bandInForce()
 {
-    return hardware ? hardware->getActualRxSampleRate() / 2 : 0;
+    // While a recording plays, its centre and rate (set block by block) are in force.
+    if (centreFromRecording.load())
+        return {hwCenter.load(), rxSampleRate.load() / 2};
+    return {getRxCenterFreq(), hardware->getActualRxSampleRate() / 2};
 }
 
 void Controller::setChannelOffset(int channel, float offsetHz)
 {
     ncoHz[channel] = -offsetHz;
     channelizer(channel)->setOffset(-offsetHz);
+}
+
+void Controller::announceChannel(int channel)
+{
+    emit MSG_ChannelizerIsRetuned(hwCenter.load(), float(getRxOffset(channel)), channel);
+}
+
+int Controller::refuseTuning(int channel)
+{
+    // A panel may already show what was asked: it is shown the channel as it stays.
+    announceChannel(channel);
+    return 0;
 }
 
 int Controller::getRxOffset(int channel) const
@@ -47,51 +68,80 @@ int Controller::getRxOffset(int channel) const
 
 int Controller::setRxOffset(int offset, int channel)
 {
-    if (!validChannel(channel) || channelLocked[channel] || hardware == nullptr)
+    if (!validChannel(channel) || hardware == nullptr)
         return 0;
-    if (std::abs(qint64(offset)) <= halfRate()) {
+    if (channelLocked[channel])
+        return refuseTuning(channel);
+    const TuningBand band = bandInForce();
+    if (band.holds(offset)) {
         setChannelOffset(channel, float(offset));
-        emit MSG_ChannelizerIsRetuned(hwCenter.load(), float(offset), channel);
+        emit MSG_ChannelizerIsRetuned(band.centre, float(offset), channel);
         return 1;
     }
-    // Outside the window the receiver moves, unless RX B would pull it away from a running RX A.
+    // Outside the band the receiver moves, unless RX B would pull it away from a running RX A.
     if (channel == 1 && channelOn[0])
-        return 0;
-    return retuneHardware(getRxCenterFreq() + offset, true) ? 1 : 0;
+        return refuseTuning(channel);
+    return retuneHardware(band.centre + offset, true) ? 1 : refuseTuning(channel);
 }
 
 int Controller::setAbsoluteRxFreq(qint64 frequency, int channel)
 {
-    if (!validChannel(channel) || channelLocked[channel] || hardware == nullptr)
+    if (!validChannel(channel) || hardware == nullptr)
         return 0;
-    const qint64 offset = frequency - getRxCenterFreq();
-    if (std::llabs(offset) < halfRate()) {
+    if (channelLocked[channel])
+        return refuseTuning(channel);
+    const TuningBand band = bandInForce();
+    const qint64 offset = frequency - band.centre;
+    if (band.holdsStrictly(double(offset))) {
         QLogger::logDebug(
             LogModule,
             QStringLiteral("Controller::setAbsoluteRxFreq %1 %2 in window").arg(frequency).arg(channel));
         return setRxOffset(int(offset), channel);
     }
-    return retuneHardware(frequency, true) ? 1 : 0;
+    return retuneHardware(frequency, true) ? 1 : refuseTuning(channel);
 }
 
 int Controller::tuneChannel(qint64 frequency, int delta, int channel)
 {
-    if (!validChannel(channel) || channelLocked[channel] || hardware == nullptr)
+    if (!validChannel(channel) || hardware == nullptr)
         return 0;
-    hwCenter = hardware->getRxCenterFreq();
+    if (channelLocked[channel])
+        return refuseTuning(channel);
+    const TuningBand band = bandInForce();
     const qint64 clicked = frequency + delta;
-    const qint64 offset = clicked - hwCenter.load();
-    const qint64 highCut = qint64(channelizer(channel)->highCut());
-    if (std::llabs(offset + highCut) <= halfRate()) {
+    const qint64 offset = clicked - band.centre;
+    Channelizer* channelChain = channelizer(channel);
+    const int low = int(channelChain->lowCut());
+    const int high = int(channelChain->highCut());
+    if (band.holds(double(offset), low, high)) {
         setChannelOffset(channel, float(offset));
-        emit MSG_ChannelizerIsRetuned(hwCenter.load(), float(offset), channel);
+        emit MSG_ChannelizerIsRetuned(band.centre, float(offset), channel);
         return 1;
     }
-    if (channel == 1)
-        return 0;
-    // A passband that would cross the band's edge: the receiver comes to the
-    // clicked signal, not to the display's centre the click was measured from.
-    return retuneHardware(clicked, true) ? 1 : 0;
+    // RX B never moves the receiver. For RX A it comes to the clicked signal,
+    // not to the display's centre the click was measured from.
+    if (channel == 1 || !bringReceiverTo(clicked, low, high, band.halfRate))
+        return refuseTuning(channel);
+    return 1;
+}
+
+bool Controller::bringReceiverTo(qint64 frequency, int low, int high, int halfRate)
+{
+    // Beyond the receiver's range: the nearest centre it takes, provided the
+    // frequency is then in its band with the whole passband.
+    const auto [lowest, highest] = hardware->radioCentreRange();
+    const qint64 centre = lowest < highest ? std::clamp(frequency, lowest, highest) : frequency;
+    if (!TuningBand{centre, halfRate}.holds(double(frequency - centre), low, high) ||
+        !retuneHardware(centre, true))
+        return false;
+    if (centre != frequency) {
+        // RX A onto the frequency, from where the receiver landed.
+        const TuningBand landed = bandInForce();
+        const qint64 offset = landed.nearest(frequency - landed.centre);
+        setChannelOffset(0, float(offset));
+        emit MSG_ChannelizerIsRetuned(landed.centre, float(offset), 0);
+    }
+    return true;
 }
 
 void Controller::stepUp(int channel)
@@ -121,40 +171,47 @@ qint64 Controller::getRxCenterFreq()
 {
     if (hardware == nullptr)
         return -1;
-    if (centreFromRecording.load())
-        return hwCenter.load();
-    hwCenter = hardware->getRxCenterFreq();
+    if (!centreFromRecording.load())
+        hwCenter = hardware->getRxCenterFreq();
     return hwCenter.load();
 }
 
-void Controller::setHwCenterFreq(qint64 frequency, bool notify)
+bool Controller::setHwCenterFreq(qint64 frequency, bool notify)
 {
-    retuneHardware(frequency, notify);
+    if (retuneHardware(frequency, notify))
+        return true;
+    // A display that moved its centre ahead of the request is shown the channels as they stay.
+    if (notify && hardware != nullptr) {
+        for (int channel = 0; channel < ChannelCount; ++channel)
+            announceChannel(channel);
+    }
+    return false;
 }
 
 bool Controller::retuneHardware(qint64 frequency, bool notify)
 {
-    // A lock holds its channel on its frequency, and a retune would move it.
-    if (hardware == nullptr || anyChannelLocked())
+    // A lock holds its channel on its frequency, and a retune would move it. A
+    // recording cannot be retuned, and the live receiver is not its business.
+    if (hardware == nullptr || anyChannelLocked() || centreFromRecording.load())
         return false;
     const qint64 before = hardware->getRxCenterFreq();
     const int accepted = hardware->setRxCenterFreq(frequency);
-    hwCenter = hardware->getRxCenterFreq();
-    if (accepted == 0 && hwCenter.load() == before && frequency != before) {
+    const TuningBand landed = bandInForce();
+    if (accepted == 0 && landed.centre == before && frequency != before) {
         // The receiver refused the frequency: the channels stay where they are.
         QLogger::logDebug(
             LogModule,
             QStringLiteral("Controller::retuneHardware %1 refused by the receiver").arg(frequency));
         return false;
     }
-    qint64 residual = frequency - hwCenter.load();
-    if (std::llabs(residual) > halfRate())
+    qint64 residual = frequency - landed.centre;
+    if (!landed.holds(double(residual)))
         residual = 0;
     for (int channel = 0; channel < ChannelCount; ++channel)
         setChannelOffset(channel, float(residual));
     if (notify) {
         for (int channel = 0; channel < ChannelCount; ++channel)
-            emit MSG_ChannelizerIsRetuned(hwCenter.load(), float(residual), channel);
+            emit MSG_ChannelizerIsRetuned(landed.centre, float(residual), channel);
     }
     return true;
 }
@@ -180,10 +237,37 @@ void Controller::setChannelLock(bool locked, int channel)
         channelLocked[channel] = locked;
 }
 
+void Controller::unlockForReception()
+{
+    bool wereLocked = false;
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        wereLocked = channelLocked[channel].exchange(false) || wereLocked;
+    // The panels show each channel's lock as it is when the channel is reported.
+    if (wereLocked) {
+        for (int channel = 0; channel < ChannelCount; ++channel)
+            announceChannel(channel);
+    }
+}
+
 void Controller::setBBLowHighCut(float low, float high, int channel, bool updateUI)
 {
-    if (validChannel(channel) && !channelLocked[channel])
+    if (!validChannel(channel))
+        return;
+    if (!channelLocked[channel]) {
         applyBBLowHighCut(low, high, channel, updateUI);
+        return;
+    }
+    // Refused: a panel that already shows the new width is shown the edges the channel keeps.
+    const Channelizer* channelChain = channelizer(channel);
+    announceEdges(channel, channelChain->lowCut(), channelChain->highCut(), updateUI);
+}
+
+void Controller::announceEdges(int channel, float low, float high, bool updateUI)
+{
+    emit MSG_newBBLowHighCutSet(int(low), int(high), channel);
+    if (updateUI)
+        emit MSG_UpdateReceiverUI(channel, qulonglong(hwCenter.load()), float(getRxOffset(channel)), int(low),
+                                  int(high));
 }
 
 void Controller::applyBBLowHighCut(float low, float high, int channel, bool updateUI)
@@ -208,11 +292,7 @@ void Controller::applyBBLowHighCut(float low, float high, int channel, bool upda
     low = channelChain->lowCut();
     high = channelChain->highCut();
     demodLock->release();
-
-    emit MSG_newBBLowHighCutSet(int(low), int(high), channel);
-    if (updateUI)
-        emit MSG_UpdateReceiverUI(channel, qulonglong(hwCenter.load()), float(getRxOffset(channel)), int(low),
-                                  int(high));
+    announceEdges(channel, low, high, updateUI);
 }
 
 void Controller::installDemodulator(Demodulator* demod, int channel)
@@ -290,6 +370,9 @@ int Controller::getSampleRate()
 {
     if (hardware == nullptr)
         return -1;
+    // The recording's rate, while one plays: the live one is not the channels' business then.
+    if (centreFromRecording.load())
+        return rxSampleRate.load();
     const int rate = hardware->getActualRxSampleRate();
     if (rate != rxSampleRate.exchange(rate))
         emit MSG_SamplingRateChanged(rate);

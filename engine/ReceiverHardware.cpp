@@ -25,6 +25,13 @@ QWidget* ReceiverHardware::getDisplayWidget()
     return nullptr;
 }
 
+std::pair<qint64, qint64> ReceiverHardware::radioCentreRange()
+{
+    if (const FrequencyConverter* converter = frequencyConverter.load())
+        return {converter->In_Min, converter->In_Max};
+    return {getMin_HWRx_CenterFreq(), getMax_HWRx_CenterFreq()};
+}
+
 void ReceiverHardware::setParam(QString, QString) {}
 
 void ReceiverHardware::getParam(QString, QString&) {}

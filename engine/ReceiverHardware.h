@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -55,6 +56,9 @@ public:
     // Hardware frequencies, never converted.
     virtual qint64 getMin_HWRx_CenterFreq() = 0;
     virtual qint64 getMax_HWRx_CenterFreq() = 0;
+    // The radio frequencies it takes as its centre, lowest and highest: the
+    // attached converter's input range, else its own limits.
+    std::pair<qint64, qint64> radioCentreRange();
     virtual int setRxGain(float gain, int stage) = 0;
     virtual float getRxGainValue(int stage) = 0;
     virtual int getRxGainStageCount() = 0;

@@ -196,6 +196,8 @@ private:
     // Actions (FrontPanelActions.cpp).
     // Reloads the personal memories of the receiver's range into the bookmark store.
     void reloadMemories();
+    // RX A's lock as the engine holds it: the button, the entry and the display.
+    void showLock(bool locked);
 
     // The broadcast schedule's object, made before anything else.
     Whatson whatson;
@@ -224,6 +226,8 @@ private:
     zxSlider* balance = nullptr;
     Controller* controller = nullptr;
     QComboBox* bandCombo = nullptr;
+    // The band box's last choice the engine took.
+    int bandChosen = 0;
     QHBoxLayout* bottomLayout = nullptr;
     QWidget* userButtons = nullptr;
     QLCDNumber* utcClock = nullptr;

@@ -103,6 +103,9 @@ void FrontPanel::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newFreque
     if (channel != 0)
         return;
     freqCtrl->showFrequency(hwRXCenter + qint64(newFrequency));
+    // The engine clears the locks when reception starts, and reports the channels then.
+    if (controller != nullptr)
+        showLock(controller->isChannelLocked(0));
     if (hwRXCenter != lastRetunedCentre) {
         lastRetunedCentre = hwRXCenter;
         spotList->resetThreshold();
@@ -205,6 +208,7 @@ void FrontPanel::SLOT_rewind4()
 void FrontPanel::SLOT_selectBand(int index)
 {
     if (index == 0) {
+        bandChosen = 0;
         emit SIG_UserSelectsBand(-1, -1);
         return;
     }
@@ -215,7 +219,14 @@ void FrontPanel::SLOT_selectBand(int index)
         return;
     const qint64 start = qint64(segment->FSTART);
     const qint64 stop = qint64(segment->FSTOP);
-    controller->setHwCenterFreq(start + (stop - start) / 2, true);
+    if (!controller->setHwCenterFreq(start + (stop - start) / 2, true)) {
+        // Refused (a channel locked, a recording playing): the box, and the map
+        // with it, stay on the band chosen before.
+        const QSignalBlocker blocker(bandCombo);
+        bandCombo->setCurrentIndex(bandChosen);
+        return;
+    }
+    bandChosen = index;
     emit SIG_UserSelectsBand(start, stop);
 }
 
@@ -312,7 +323,11 @@ void FrontPanel::SLOT_lockChannelizer()
     if (controller == nullptr)
         return;
     controller->setChannelLock(!controller->isChannelLocked(0), 0);
-    const bool locked = controller->isChannelLocked(0);
+    showLock(controller->isChannelLocked(0));
+}
+
+void FrontPanel::showLock(bool locked)
+{
     freqCtrl->setLocked(locked);
     rxA->setTuningLocked(locked);
     lockButton->setText(locked ? "UNLOCK" : "LOCK");

@@ -178,7 +178,13 @@ TEST_F(ControllerControls, RxBOutsideTheWindowIsRefusedWhileRxAIsOn)
     EXPECT_EQ(engine.setRxOffset(1100000, 1), 0);
     EXPECT_EQ(engine.tuneChannel(147000000, 0, 1), 0);
     EXPECT_EQ(receiver.getRxCenterFreq(), 145000000);
-    EXPECT_EQ(spy.count(), 0);
+    // Each refusal reports RX B where it stays.
+    ASSERT_EQ(spy.count(), 2);
+    for (const Retune& r : retunes(spy)) {
+        EXPECT_EQ(r.centre, 145000000);
+        EXPECT_EQ(r.offset, 0.0f);
+        EXPECT_EQ(r.channel, 1);
+    }
 
     engine.channelOn[0] = false;
     EXPECT_EQ(engine.setRxOffset(1100000, 1), 1);
@@ -263,7 +269,15 @@ TEST_F(ControllerControls, LockedChannelNeverMoves)
     EXPECT_EQ(receiver.retunes.load(), retunesBefore);
     EXPECT_EQ(engine.getRxOffset(1), -30000);
     EXPECT_EQ(engine.getRxOffset(0), 20000);
-    ASSERT_EQ(spy.count(), 1);
+    // The one move is reported, and every refusal reports its channel as it stays.
+    ASSERT_FALSE(spy.isEmpty());
+    for (const Retune& r : retunes(spy)) {
+        EXPECT_EQ(r.centre, 145000000);
+        if (r.channel == 1)
+            EXPECT_EQ(r.offset, -30000.0f);
+        else
+            EXPECT_TRUE(r.offset == 10000.0f || r.offset == 20000.0f) << r.offset;
+    }
 
     engine.setChannelLock(false, 1);
     engine.stepUp(1);

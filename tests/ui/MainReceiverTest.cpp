@@ -262,6 +262,94 @@ TEST_F(MainReceiverTest, ClickOffsetIsTheMiddleOfTheCwPassBandInForceAndZeroInOt
     }
 }
 
+// Near the top of the receiver's range, a click whose passband crosses the
+// band's edge asks for a centre the receiver does not take: it goes to the
+// nearest centre it takes, RX A to the clicked signal from there. When even
+// that band cannot hold the click, the click is refused and the line comes
+// back to where RX A listens.
+TEST_F(MainReceiverTest, AnEdgeClickBeyondTheReceiversRangeTakesItsNearestCentreOrComesBack)
+{
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    panel.SLOT_setModulatorByName("NBFM", -12500, 12500);
+    const int highCut = int(engine.channelizer(0)->highCut());
+    ASSERT_EQ(highCut, 12500);
+    CPlotter* plotter = panel.getPlotter();
+    const std::vector<double> flat(4096, -100.0);
+    plotter->setNewSpectrum(flat.data(), int(flat.size()));
+    const qint64 topOfRange = receiver.maxCentre;
+    const qint64 edge = Centre + Rate / 2;
+    constexpr int Listening = 900000; // RX A near the edge, its passband clear of the click
+    const struct
+    {
+        const char* what;
+        qint64 highestCentre;
+        bool accepted;
+    } cases[] = {
+        {"a higher centre keeps the click in its band", Centre + 100000, true},
+        {"the receiver at its highest centre already", Centre, false},
+    };
+    for (const auto& c : cases) {
+        receiver.maxCentre = topOfRange;
+        engine.setHwCenterFreq(Centre, true);
+        ASSERT_EQ(engine.setRxOffset(Listening, 0), 1);
+        // The display pans to the line near the edge, and draws it there with the next spectrum.
+        ASSERT_TRUE(waitFor([&] { return plotter->getDemodFreq() == Centre + Listening; })) << c.what;
+        plotter->setNewSpectrum(flat.data(), int(flat.size()));
+        receiver.maxCentre = c.highestCentre;
+
+        const qint64 clicked = clickPlotterAt(plotter, edge - highCut / 2);
+        ASSERT_GT(clicked + highCut, edge) << "the click is in the edge's zone";
+
+        const qint64 rxA = c.accepted ? clicked : Centre + Listening;
+        EXPECT_EQ(receiver.getRxCenterFreq(), c.accepted ? c.highestCentre : Centre) << c.what;
+        EXPECT_EQ(engine.getRxCenterFreq() + engine.getRxOffset(0), rxA) << c.what;
+        serveEventsPast(20); // the engine's reports
+        EXPECT_EQ(plotter->getDemodFreq(), rxA) << c.what;
+        EXPECT_EQ(plotter->getCenterFreq(), engine.getRxCenterFreq()) << c.what;
+    }
+}
+
+// A middle-button drag of the frequency scale moves the centre the axis
+// shows: the receiver is asked to go there, as for a band, and a refusal puts
+// the axis back. Either way the axis ends on the receiver's centre, so that
+// the next click lands on the signal under it.
+TEST_F(MainReceiverTest, AMiddleDragOfTheScaleRetunesTheReceiverOrComesBack)
+{
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    CPlotter* plotter = panel.getPlotter();
+    const std::vector<double> flat(4096, -100.0);
+    plotter->setNewSpectrum(flat.data(), int(flat.size()));
+    const qint64 topOfRange = receiver.maxCentre;
+    const struct
+    {
+        const char* what;
+        std::function<void()> prepare;
+        bool follows;
+    } cases[] = {
+        {"a centre the receiver takes", [] {}, true},
+        {"RX B locked", [&] { engine.setChannelLock(true, 1); }, false},
+        {"beyond the receiver's range", [&] { receiver.maxCentre = Centre; }, false},
+    };
+    for (const auto& c : cases) {
+        engine.setChannelLock(false, 1);
+        receiver.maxCentre = topOfRange;
+        engine.setHwCenterFreq(Centre, true);
+        serveEventsPast(20); // the engine's reports, before the drag
+        ASSERT_EQ(plotter->getCenterFreq(), Centre) << c.what;
+        c.prepare();
+
+        dragScaleWithMiddleButton(plotter, plotter->width() / 4, -100); // to a higher centre
+        serveEventsPast(20);                                            // the engine's reports
+
+        EXPECT_EQ(engine.getRxCenterFreq() != Centre, c.follows) << c.what;
+        EXPECT_EQ(receiver.getRxCenterFreq(), engine.getRxCenterFreq()) << c.what;
+        EXPECT_EQ(plotter->getCenterFreq(), engine.getRxCenterFreq()) << c.what;
+    }
+    engine.setChannelLock(false, 1);
+}
+
 // In CW a click on a bookmark's tag, like a click beside it, puts the tagged
 // signal in the middle of the pass band, where it is heard.
 TEST_F(MainReceiverTest, InCwATagClickPutsTheTaggedSignalWhereItIsHeard)

@@ -11,19 +11,6 @@
 #include <functional>
 #include <vector>
 
-// Left-clicks a shown plotter at the column of frequency, half-way down its
-// spectrum, and returns the frequency the click asked for (the display's
-// centre plus the delta it sent), or -1 when it asked for none.
-inline qint64 clickPlotterAt(CPlotter* plotter, qint64 frequency)
-{
-    QSignalSpy asked(plotter, &CPlotter::newDemodFreq);
-    const QPoint at(plotter->xFromFreq(frequency), plotter->spectrumHeight() / 2);
-    QTest::mouseClick(plotter, Qt::LeftButton, {}, at);
-    if (asked.count() != 1)
-        return -1;
-    return asked[0][0].toLongLong() + asked[0][1].toLongLong();
-}
-
 // Pointer and wheel events made by hand: offscreen, a QTest move with a
 // button held reaches no widget, and QTest has no wheel.
 namespace plotterEvents {
@@ -72,6 +59,21 @@ inline void click(CPlotter* plotter, QPoint pt, Qt::MouseButton button = Qt::Lef
 
 } // namespace plotterEvents
 
+// Left-clicks a shown plotter at the column of frequency, half-way down its
+// spectrum, the pointer moved there first as a user's is, and returns the
+// frequency the click asked for (the display's centre plus the delta it
+// sent), or -1 when it asked for none.
+inline qint64 clickPlotterAt(CPlotter* plotter, qint64 frequency)
+{
+    QSignalSpy asked(plotter, &CPlotter::newDemodFreq);
+    const QPoint at(plotter->xFromFreq(frequency), plotter->spectrumHeight() / 2);
+    plotterEvents::move(plotter, at);
+    QTest::mouseClick(plotter, Qt::LeftButton, {}, at);
+    if (asked.count() != 1)
+        return -1;
+    return asked[0][0].toLongLong() + asked[0][1].toLongLong();
+}
+
 struct PlotterGesture
 {
     const char* name;
@@ -95,4 +97,16 @@ inline std::vector<PlotterGesture> tuningGestures(CPlotter* plotter, int emptyX)
         {"edge drag",
          [=] { plotterEvents::drag(plotter, inSpectrum(plotter->getHighCutX()), 30, Qt::LeftButton); }},
     };
+}
+
+// Drags the frequency scale of a shown, running plotter with the middle button,
+// from column x by dx columns.
+inline void dragScaleWithMiddleButton(CPlotter* plotter, int x, int dx)
+{
+    const QPoint from(x, plotter->getFreqScaleY());
+    const QPoint to = from + QPoint(dx, 0);
+    plotterEvents::move(plotter, from); // over the scale
+    plotterEvents::press(plotter, from, Qt::MiddleButton);
+    plotterEvents::move(plotter, to, Qt::MiddleButton);
+    plotterEvents::release(plotter, to, Qt::MiddleButton);
 }

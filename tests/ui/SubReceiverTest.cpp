@@ -9,6 +9,7 @@
 
 #include "AttachedEngine.h"
 #include "PlotterClick.h"
+#include "WaitFor.h"
 #include "WidgetLookup.h"
 
 #include <QComboBox>
@@ -208,7 +209,7 @@ TEST_F(SubReceiverTest, ClickTunesChannelOneThroughTheEngine)
 }
 
 // RX B never moves the receiver: a click whose passband would cross the
-// band's edge is refused and leaves everything where it was.
+// band's edge is refused and leaves everything where it was, the line included.
 TEST_F(SubReceiverTest, AClickWhosePassbandCrossesTheBandsEdgeIsRefused)
 {
     panel.show();
@@ -230,7 +231,12 @@ TEST_F(SubReceiverTest, AClickWhosePassbandCrossesTheBandsEdgeIsRefused)
 
     EXPECT_EQ(engine.getRxCenterFreq(), Centre);
     EXPECT_EQ(engine.getRxOffset(1), offset);
-    EXPECT_EQ(retunes.count(), 0);
+    // The refusal reports RX B where it stays, and its display shows it there again.
+    ASSERT_EQ(retunes.count(), 1);
+    EXPECT_EQ(retunes[0], (QList<QVariant>{qlonglong(Centre), float(offset), 1}));
+    serveEventsPast(20);
+    EXPECT_EQ(plotter->getDemodFreq(), Centre + offset);
+    EXPECT_EQ(panel.getFreqCtrl()->getFrequency(), Centre + offset);
 }
 
 TEST_F(SubReceiverTest, OnOffButtonSwitchesTheChannelAndTheTimer)

@@ -210,6 +210,10 @@ void MainReceiver::SLOT_NewCenterFreq(qlonglong f)
     const int span = plotter->getSpan();
     if (centre + halfRate < f - span || f + span < centre - halfRate)
         qDebug() << "MainReceiver::SLOT_NewCenterFreq missing " << f - centre;
+    // The axis shows the receiver's centre: the one the display moved to is asked
+    // of the receiver, like a band's. A refusal reports the channels where they
+    // stay, which puts the axis back.
+    controller->setHwCenterFreq(f, true);
 }
 
 void MainReceiver::SLOT_NewDemodFreq(qlonglong freq, qlonglong delta)

@@ -222,6 +222,8 @@ void SubReceiver::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newFrequ
     } else if (channel == 1) {
         const qint64 f = hwRXCenter + qint64(newFrequency);
         freqCtrl->showFrequency(f);
+        // The engine clears the locks when reception starts, and reports the channels then.
+        showLock(controller->isChannelLocked(1));
         {
             const QSignalBlocker blocker(plotter);
             plotter->setCenterFreq(f);

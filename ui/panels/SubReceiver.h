@@ -67,7 +67,7 @@ private:
     QWidget* buildTopBar();
     // The channel's frequency, the receiver's band and the small band, from the engine.
     void showEngineState();
-    // The entry, the display and the button follow the channel's lock.
+    // Channel 1's lock as the engine holds it: the button, the entry and the display.
     void showLock(bool locked);
 
     CPlotter* plotter = nullptr;

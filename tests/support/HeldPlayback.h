@@ -1,0 +1,48 @@
+#pragma once
+
+// Header-only: the support library links only core, and this is included by
+// test programs that link engine.
+
+#include "AttachedEngine.h"
+#include "tests/engine/RawRfTestFiles.h"
+
+#include "engine/record/PlaybackClock.h"
+#include "engine/record/SDRFileReader.h"
+
+#include <memory>
+
+// A raw-RF player's clock whose pause after a block lasts until the playback
+// stops: the player queues its first block and holds.
+class HeldPlaybackClock : public PlaybackClock
+{
+public:
+    qint64 nowUs() override { return 0; }
+    bool pauseUs(qint64, StopSignal& stop) override
+    {
+        while (!stop.waitForMs(100)) {
+        }
+        return true;
+    }
+};
+
+// An engine, started, whose player holds a recording made 1 MHz below the
+// receiver at half its rate (a band of +-512 kHz): once play() starts it, the
+// first block brings the recording's centre and rate, and the playback stays
+// under way until the test ends.
+class HeldPlayback : public AttachedEngine
+{
+protected:
+    static constexpr qint64 Recorded = Centre - 1000000;
+    static constexpr int RecordedRate = Rate / 2;
+
+    void SetUp() override
+    {
+        QByteArray recording;
+        for (int b = 0; b < 3; ++b)
+            recording += rampBlock(rawHeader(65536, float(RecordedRate), double(Recorded)));
+        writeFile(dir.file("elsewhere.orvex"), recording);
+        engine.rfReader->setClock(std::make_unique<HeldPlaybackClock>());
+        start();
+    }
+    bool play() { return engine.playRFFile(dir.file("elsewhere.orvex")); }
+};
