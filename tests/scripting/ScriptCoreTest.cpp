@@ -531,6 +531,41 @@ TEST(JFigure, CurvesCycleYellowRedGreenAndTheAxesFollowTheLast)
     EXPECT_EQ(figure.axisScaleDiv(QwtPlot::yLeft).interval(), QwtInterval(7, 11));
 }
 
+// A script that plots a spectrum in a loop into one figure: the figure keeps
+// the last curves only, in the colours they were drawn in, and frees the
+// others; what it holds stays the same however long the loop runs.
+TEST(JFigure, APlotLoopKeepsTheLastCurvesOnly)
+{
+    constexpr int Points = 4096;
+    JFigure figure;
+    figure.resize(300, 200);
+    std::vector<double> values(Points);
+    int plotted = 0;
+    const auto plotMore = [&](int plots) {
+        for (int i = 0; i < plots; ++i, ++plotted) {
+            std::fill(values.begin(), values.end(), double(plotted));
+            figure.plot(values.data(), Points);
+        }
+        figure.grab(); // draws it
+    };
+    const QColor colors[] = {Qt::yellow, Qt::red, Qt::green};
+    for (const int plots : {JFigure::MaxCurves + 1, 3 * JFigure::MaxCurves + 2}) {
+        plotMore(plots);
+        SCOPED_TRACE(plotted);
+        const QwtPlotItemList curves = figure.itemList(QwtPlotItem::Rtti_PlotCurve);
+        ASSERT_EQ(curves.size(), JFigure::MaxCurves);
+        size_t held = 0;
+        for (int i = 0; i < curves.size(); ++i) {
+            const auto* curve = static_cast<const QwtPlotCurve*>(curves[i]);
+            const int drawn = plotted - JFigure::MaxCurves + i;
+            EXPECT_EQ(curve->sample(0).y(), drawn);
+            EXPECT_EQ(curve->pen().color(), colors[drawn % 3]) << "curve " << drawn;
+            held += curve->dataSize();
+        }
+        EXPECT_EQ(held, size_t(JFigure::MaxCurves) * Points);
+    }
+}
+
 // A single value, a constant series or values that are not finite draw without
 // trouble; the left axis spans the finite values (a single one leaves it to Qwt).
 TEST(JFigure, DegenerateSeriesDraw)
