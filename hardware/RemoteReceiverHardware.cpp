@@ -411,7 +411,8 @@ void RemoteReceiverHardware::streamCallBack(Sample* samples, int count)
     if (samples == nullptr)
         return;
     if (count <= 0 || m_queue->enqueue(samples, count, 0, nullptr) <= 0) {
-        qDebug() << "RemoteReceiverHW streamCallBack() qs < 0";
+        if (count != 0) // an empty block is no refusal
+            qDebug() << "RemoteReceiverHW streamCallBack() qs < 0";
         std::free(samples);
     }
 }

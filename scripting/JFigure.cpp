@@ -51,7 +51,10 @@ void JFigure::plot(const double* vals, int count)
         any = true;
     }
     curve->setSamples(x, y);
+    if (curves.size() == MaxCurves)
+        delete curves.dequeue(); // detaches it
     curve->attach(this);
+    curves.enqueue(curve);
 
     setAutoReplot(true);
     setAxisScale(QwtPlot::xBottom, 0, count);

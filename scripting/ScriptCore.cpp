@@ -142,10 +142,13 @@ void ScriptCore::start(ScriptEngine* script)
     connect(script, &ScriptEngine::ask_exec, this, &ScriptCore::do_exec, Qt::QueuedConnection);
     const int id = script->id();
     connect(
-        script, &ScriptEngine::ask_alert, this, [this, id](const QString& msg) { alertFrom(id, msg); },
+        script, &ScriptEngine::ask_alert, this,
+        [this, id](const QString& msg) {
+            boxOf(id, msg, QStringLiteral("ScriptCore: alert of script %1: %2").arg(id).arg(msg));
+        },
         Qt::QueuedConnection);
-    // The alerts it sent have all been served by then.
-    connect(script, &QObject::destroyed, this, [this, id] { alertsLogged.remove(id); });
+    // What it asked for has all been served by then.
+    connect(script, &QObject::destroyed, this, [this, id] { boxesLogged.remove(id); });
     script->setContext(controller, mainReceiver);
     connect(script, &QThread::finished, script, &QObject::deleteLater);
     script->start();
@@ -247,7 +250,8 @@ void ScriptCore::do_exec(int scriptid, QString task)
     const QString program = arguments.isEmpty() ? QString() : arguments.takeFirst();
     if (program.isEmpty() || !QProcess::startDetached(program, arguments)) {
         qDebug() << "ScriptCore::do_exec startDetached NOK";
-        showBox(QStringLiteral("Erreur au lancement de :\n") + task);
+        boxOf(scriptid, QStringLiteral("Erreur au lancement de :\n") + task,
+              QStringLiteral("ScriptCore: command of script %1 did not start: %2").arg(scriptid).arg(task));
     }
 }
 
@@ -256,23 +260,28 @@ void ScriptCore::do_alert(QString msg)
     showBox(msg);
 }
 
-void ScriptCore::alertFrom(int scriptId, const QString& msg)
+void ScriptCore::boxOf(int scriptId, const QString& text, const QString& logLine)
 {
-    if (alertsLogged.contains(scriptId)) {
-        QLogger::logInfo(LogModule,
-                         QStringLiteral("ScriptCore: alert of script %1: %2").arg(scriptId).arg(msg));
+    if (runningScript(scriptId) == nullptr) {
+        showBox(text);
+        return;
+    }
+    if (boxesLogged.contains(scriptId)) {
+        QLogger::logInfo(LogModule, logLine);
         return;
     }
     // Refused: the bound is full, partly with boxes not of this script, which
     // it would otherwise refill as fast as the user closes its own.
-    const bool shown = showBox(msg, scriptId);
+    const bool shown = showBox(text, scriptId);
     if (shown && openBoxesOf(scriptId) < MaxOpenBoxes)
         return;
-    alertsLogged.insert(scriptId);
+    boxesLogged.insert(scriptId);
     QLogger::logWarning(
-        LogModule, QStringLiteral("ScriptCore: %1 boxes open, the later alerts of script %2 go to the log")
-                       .arg(MaxOpenBoxes)
-                       .arg(scriptId));
+        LogModule,
+        QStringLiteral(
+            "ScriptCore: %1 boxes open, the later alerts and failed commands of script %2 go to the log")
+            .arg(MaxOpenBoxes)
+            .arg(scriptId));
 }
 
 int ScriptCore::openBoxesOf(int scriptId) const

@@ -24,11 +24,12 @@ class ScriptEngine;
 // A box never runs an event loop of its own (a script may alert faster than
 // boxes are closed, and each request arrives through the loop): it is shown
 // and left to close itself. At most MaxOpenBoxes are open at once; a message
-// beyond them goes to the log instead. A script that has MaxOpenBoxes of its
-// alerts open at once, or one of whose alerts finds the bound full, alerts in
-// a loop: its later alerts go to the log for the rest of its run, so that once
-// the user has closed the boxes (they are modal) nothing new blocks the main
-// window, which can then be closed.
+// beyond them goes to the log instead. The boxes a running script asks for
+// (its alerts, its commands that did not start) are its own: a script that has
+// MaxOpenBoxes of them open at once, or one of whose boxes finds the bound
+// full, asks for them in a loop: for the rest of its run they go to the log,
+// so that once the user has closed the boxes (they are modal) nothing new
+// blocks the main window, which can then be closed.
 //
 // Lifetime: created by the first instance() call, on the GUI thread. release()
 // (or the application's quit, which calls it) stops every running script
@@ -91,8 +92,9 @@ private:
     // Shows a box titled "Orvex" for a script (0: none), or logs text when
     // MaxOpenBoxes are open; false then.
     bool showBox(const QString& text, int scriptId = 0);
-    // An alert of a running script: a box, or the log once its alerts go there.
-    void alertFrom(int scriptId, const QString& msg);
+    // A box of a running script: shown, or logged as logLine once its boxes go
+    // to the log. Of no running script: a box like any other.
+    void boxOf(int scriptId, const QString& text, const QString& logLine);
     int openBoxesOf(int scriptId) const;
 
     int scriptCounter = 0;
@@ -107,6 +109,6 @@ private:
     };
     // Shown and not yet closed; each box deletes itself when closed.
     QList<OpenBox> openBoxes;
-    // Running scripts whose alerts go to the log.
-    QSet<int> alertsLogged;
+    // Running scripts whose boxes go to the log.
+    QSet<int> boxesLogged;
 };

@@ -8,7 +8,8 @@
 #   scripts/exit-soak.sh [runs]     (default 200 runs of each)
 #
 # TARNX_TEST_BUILD and TARNX_RELEASE_BUILD name the builds (build/test and
-# build/release, made by scripts/build-tests.sh and scripts/run.sh);
+# build/release, made by scripts/build-tests.sh and scripts/run.sh; the release
+# program's end-to-end test is built here, since scripts/run.sh builds the program only);
 # TARNX_SOAK_JOBS runs that many at once (default 3), each with sound servers of
 # its own, since the sound tests play into their sink and record it;
 # TARNX_SOAK_ONLY (a regular expression) keeps the groups whose names match.
@@ -41,6 +42,7 @@ list_groups() { # build, ctest name pattern, label
   done
   list_groups "$test_build" '^Engine(EndToEnd|Overload)$' ""
   if [ -d "$release_build" ]; then
+    cmake --build "$release_build" --target test_program >&2
     list_groups "$release_build" '^ProgramEndToEnd$' "release:"
   else
     echo "no release build in $release_build: the release program is left out" >&2

@@ -11,6 +11,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev git
   # Qt 5.15 and Qwt
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
+  # (the ThreadSanitizer build reads a queued call's sender from Qt's private header)
+  qtbase5-private-dev
   libqt5sql5-sqlite libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   qtscript5-dev libqt5opengl5-dev libqwt-qt5-dev
   # signal processing, codecs, network, databases

@@ -5,6 +5,7 @@
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
 
+#include "DebugCapture.h"
 #include "QueuedSpy.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
@@ -193,6 +194,19 @@ TEST_F(RemoteReceiverTest, AFullQueueDropsTheNewBlock)
     for (int i = 0; i < 205; ++i)
         receiver->streamCallBack(newBlock(16), 16);
     EXPECT_EQ(receiver->queuedBlocks(), 201);
+}
+
+// A frame shorter than one sample pair comes as an empty block: dropped, and
+// not told as a refusal, which a full queue's still is.
+TEST_F(RemoteReceiverTest, AnEmptyBlockIsDroppedWithoutARefusal)
+{
+    DebugCapture debug;
+    receiver->streamCallBack(newBlock(1), 0);
+    EXPECT_EQ(receiver->queuedBlocks(), 0);
+    EXPECT_TRUE(debug.lines().filter("qs < 0").isEmpty());
+    for (int i = 0; i < 202; ++i)
+        receiver->streamCallBack(newBlock(16), 16);
+    EXPECT_EQ(debug.lines().filter("qs < 0").size(), 1);
 }
 
 TEST_F(RemoteReceiverTest, RadioContextIsPassedOnOnlyWhenItChanges)

@@ -5,8 +5,8 @@
 // step up by the step shown, RX A switched to USB and the "timeDomain" tab
 // opened, and the window closed: exit code 0 (a leak or a use of freed memory
 // would make the sanitized program's code another), the board file written,
-// nothing left running. A user button whose script alerts in a loop leaves
-// the program closable, even with a box of another kind already open.
+// nothing left running. A user button whose script alerts in a loop, or starts
+// a program that does not exist in a loop, leaves the program closable.
 #include "DrivenProgram.h"
 #include "SoundCapture.h"
 #include "TempWorkDir.h"
@@ -186,33 +186,52 @@ TEST_F(ProgramEndToEnd, ListensRecordsAndClosesAsAUserWould)
     EXPECT_EQ(file.value("Preferences/Channel_0_Mod").toString(), "USB");
 }
 
-// A user button runs a script that starts a program that does not exist (its
-// box is one of the ten script boxes that may be open at once, but not an
-// alert), then alerts in a loop, as a new user may write it. The boxes are modal:
-// while one is open the main window takes no close. Once ten boxes are open,
-// the script's later alerts go to the log; the user closes the boxes, none
-// comes back, and closing the window ends the program as usual.
-TEST_F(ProgramEndToEnd, AScriptThatAlertsInALoopLeavesTheProgramClosable)
+namespace {
+
+// A script behind a user button that asks for boxes in a loop, as a new user
+// may write one.
+struct BoxLoop
+{
+    const char* what;
+    const char* script;
+    const char* logged; // the log line of each request once its boxes go there
+};
+
+void PrintTo(const BoxLoop& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class ProgramBoxLoop : public ProgramEndToEnd, public ::testing::WithParamInterface<BoxLoop>
+{
+};
+
+} // namespace
+
+// The user presses the button. The boxes are modal: while one is open the main
+// window takes no close. Once ten boxes of the script are open, its later
+// requests go to the log; the user closes the boxes, the newest again and
+// again, none comes back, and closing the window ends the program as usual.
+TEST_P(ProgramBoxLoop, AScriptThatAsksForBoxesInALoopLeavesTheProgramClosable)
 {
     constexpr int BoxBound = 10;
-    QFile script(work.file("alerte.js"));
+    QFile script(work.file("boucle.js"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("orvex.exec(\"/no/such/program\");\n"
-                 "var i = 0; while (true) { orvex.alert(\"alerte \" + i); i++; orvex.waitFor(5); }\n");
+    script.write(GetParam().script);
     script.close();
     ASSERT_TRUE(QDir(work.path()).mkpath("conf"));
     {
         QSettings settings(work.file("conf/vantor-sdr.conf"), QSettings::IniFormat);
         settings.setValue("Interface/ACTION_1", script.fileName());
-        // Its caption gives the button the key Alt+A.
-        settings.setValue("Interface/TEXT_1", "&Alerte");
+        // Its caption gives the button the key Alt+B.
+        settings.setValue("Interface/TEXT_1", "&Boucle");
     }
 
     const qulonglong window = openMainWindow();
     ASSERT_NE(window, 0u);
 
     const QString boxName = "^Orvex$";
-    x.key("alt+a");
+    x.key("alt+b");
     ASSERT_TRUE(waitFor([&] { return x.windows(boxName).size() >= BoxBound; }, ActionTimeoutMs))
         << "the script's boxes never showed";
 
@@ -230,16 +249,30 @@ TEST_F(ProgramEndToEnd, AScriptThatAlertsInALoopLeavesTheProgramClosable)
     EXPECT_EQ(closed, BoxBound);
 
     // The loop goes on, into the log, and opens no box.
-    const QString loggedAlert = "alert of script 1: alerte ";
-    const int loggedWhenClosed = program.log().count(loggedAlert);
+    const QString logged = GetParam().logged;
+    const int loggedWhenClosed = program.log().count(logged);
     ASSERT_TRUE(
-        waitFor([&] { return program.log().count(loggedAlert) >= loggedWhenClosed + 20; }, ActionTimeoutMs))
-        << "the script's alerts stopped reaching the log";
+        waitFor([&] { return program.log().count(logged) >= loggedWhenClosed + 20; }, ActionTimeoutMs))
+        << "the script's requests stopped reaching the log";
     EXPECT_TRUE(x.windows(boxName).isEmpty());
-    EXPECT_EQ(program.log().count("boxes open, the later alerts of script 1 go to the log"), 1);
+    EXPECT_EQ(
+        program.log().count("boxes open, the later alerts and failed commands of script 1 go to the log"), 1);
 
     ASSERT_TRUE(x.requestClose(window));
     ASSERT_TRUE(program.exitsWithin(ActionTimeoutMs)) << "the program did not end after its window closed";
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ProgramBoxLoop,
+    ::testing::Values(
+        // It first starts a program that does not exist: that box is the script's too.
+        BoxLoop{"alerts",
+                "orvex.exec(\"/no/such/program\");\n"
+                "var i = 0; while (true) { orvex.alert(\"alerte \" + i); i++; orvex.waitFor(5); }\n",
+                "alert of script 1: alerte "},
+        // A monitor that starts a helper every 200 ms, with a typo in its path.
+        BoxLoop{"failed_commands", "while (true) { orvex.exec(\"/no/such/program\"); orvex.waitFor(200); }\n",
+                "command of script 1 did not start: /no/such/program"}),
+    [](const ::testing::TestParamInfo<BoxLoop>& info) { return std::string(info.param.what); });

@@ -194,8 +194,19 @@ TEST_F(ScriptTest, AlertsFasterThanBoxesCloseStayWithinTheBound)
     EXPECT_EQ(shownBoxes(), 0);
 }
 
-// What is on the screen when a script starts alerting in a loop: nothing, or
-// boxes not of the script, which count towards the shared bound.
+// What a script asks for in a loop, as a user may write it: each request a box
+// of its own.
+struct LoopedBox
+{
+    const char* what;
+    const char* request; // one turn of the loop, with its counter i
+    int pauseMs;         // between two turns
+    const char* asked;   // the script's debug line for each request
+    const char* logged;  // the log line of a request once its boxes go there, %1 the script
+};
+
+// What is on the screen when the script starts its loop: nothing, or boxes not
+// of the script, which count towards the shared bound.
 struct BoxesBefore
 {
     const char* what;
@@ -203,12 +214,17 @@ struct BoxesBefore
     std::function<void()> open; // opens boxes before the script starts
 };
 
+void PrintTo(const LoopedBox& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 void PrintTo(const BoxesBefore& c, std::ostream* os)
 {
     *os << c.what;
 }
 
-class AlertLoop : public ScriptTest, public ::testing::WithParamInterface<BoxesBefore>
+class BoxLoop : public ScriptTest, public ::testing::WithParamInterface<std::tuple<LoopedBox, BoxesBefore>>
 {
 public:
     // Waits without serving events, so that what the scripts ask meanwhile
@@ -223,40 +239,43 @@ public:
     }
 };
 
-// A script that alerts in a loop, as a user may write it, fills the bound:
-// from then on its alerts go to the log for the rest of its run (one line says
-// so), so once the user has closed the boxes, the newest one first as a modal
-// box allows, nothing new opens and the main window can be closed. Boxes not
-// of the script do not keep it showing boxes as fast as the user closes them.
-// Another script's alert is still shown.
-TEST_P(AlertLoop, AScriptThatFillsTheBoundOfBoxesLogsItsLaterAlerts)
+// A script that asks for boxes in a loop fills the bound: from then on its
+// requests go to the log for the rest of its run (one line says so), so once
+// the user has closed the boxes, the newest one first as a modal box allows,
+// nothing new opens and the main window can be closed. Boxes not of the script
+// do not keep it showing boxes as fast as the user closes them. Another
+// script's alert is still shown.
+TEST_P(BoxLoop, AScriptThatFillsTheBoundOfBoxesLogsItsLaterOnes)
 {
-    const BoxesBefore& c = GetParam();
-    if (c.open)
-        c.open();
-    core()->runScriptSource(
-        QString::fromLatin1(c.scriptStart) +
-        QStringLiteral("var i = 0; while (true) { orvex.alert('alerte ' + i); i++; orvex.waitFor(5); }"));
+    const LoopedBox& request = std::get<0>(GetParam());
+    const BoxesBefore& before = std::get<1>(GetParam());
+    if (before.open)
+        before.open();
+    core()->runScriptSource(QString::fromLatin1(before.scriptStart) +
+                            QStringLiteral("var i = 0; while (true) { %1; i++; orvex.waitFor(%2); }")
+                                .arg(QString::fromLatin1(request.request))
+                                .arg(request.pauseMs));
     const QPointer<ScriptEngine> looping = newestScript();
     // Its first requests wait, queued, until this thread serves them all at
     // once: no box can be closed before the bound's worth is open.
-    ASSERT_TRUE(queuedUntil(
-        [&] { return debugLines("ScriptEngine::alert \"alerte ").size() >= ScriptCore::MaxOpenBoxes + 2; }));
+    ASSERT_TRUE(
+        queuedUntil([&] { return debugLines(request.asked).size() >= ScriptCore::MaxOpenBoxes + 2; }));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shownBoxes(), ScriptCore::MaxOpenBoxes);
     const QString switched =
-        QStringLiteral("ScriptCore: %1 boxes open, the later alerts of script %2 go to the log")
+        QStringLiteral(
+            "ScriptCore: %1 boxes open, the later alerts and failed commands of script %2 go to the log")
             .arg(ScriptCore::MaxOpenBoxes)
             .arg(looping->id());
     EXPECT_EQ(log().count(switched), 1);
 
     // The user closes the boxes (the responder answers the newest); the script
-    // goes on alerting, into the log, and opens none.
-    const QString loggedAlert = QStringLiteral("alert of script %1: alerte ").arg(looping->id());
+    // goes on asking, into the log, and opens none.
+    const QString logged = QString::fromLatin1(request.logged).arg(looping->id());
     ASSERT_TRUE(waitFor([&] { return shownBoxes() == 0; }, ScriptMs))
         << shownBoxes() << " boxes still open after " << boxes.seen().size() << " answered";
-    const int loggedWhenClosed = log().count(loggedAlert);
-    ASSERT_TRUE(waitFor([&] { return log().count(loggedAlert) >= loggedWhenClosed + 20; }, ScriptMs));
+    const int loggedWhenClosed = log().count(logged);
+    ASSERT_TRUE(waitFor([&] { return log().count(logged) >= loggedWhenClosed + 20; }, ScriptMs));
     EXPECT_EQ(shownBoxes(), 0);
     EXPECT_EQ(boxes.seen().size(), size_t(ScriptCore::MaxOpenBoxes));
     EXPECT_FALSE(looping.isNull()) << "the loop ended";
@@ -267,20 +286,31 @@ TEST_P(AlertLoop, AScriptThatFillsTheBoundOfBoxesLogsItsLaterAlerts)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Script, AlertLoop,
-    ::testing::Values(
-        BoxesBefore{"nothing_else", "", nullptr},
-        BoxesBefore{"its_own_failed_command", "orvex.exec('/no/such/program');", nullptr},
-        BoxesBefore{"an_earlier_scripts_error", "",
-                    [] { ScriptCore::instance()->SLOT_scriptError({}, QStringLiteral("earlier error"), 2); }},
-        BoxesBefore{"another_scripts_alert", "",
-                    [] {
-                        ScriptCore* core = ScriptCore::instance();
-                        core->runScriptSource(QStringLiteral("orvex.alert('first, of another script');"));
-                        const auto* first = core->findChild<ScriptEngine*>();
-                        ASSERT_TRUE(AlertLoop::queuedUntil([first] { return first->isFinished(); }));
-                    }}),
-    [](const ::testing::TestParamInfo<BoxesBefore>& info) { return std::string(info.param.what); });
+    Script, BoxLoop,
+    ::testing::Combine(
+        ::testing::Values(
+            LoopedBox{"alert", "orvex.alert('alerte ' + i)", 5, "ScriptEngine::alert \"alerte ",
+                      "alert of script %1: alerte "},
+            // Each one a process start tried: a monitor's pace, not faster than they are served.
+            LoopedBox{"failed_command", "orvex.exec('/no/such/program ' + i)", 200,
+                      "ScriptEngine::exec on taskname= \"/no/such/program ",
+                      "command of script %1 did not start: /no/such/program "}),
+        ::testing::Values(
+            BoxesBefore{"nothing_else", "", nullptr},
+            BoxesBefore{"its_own_failed_command", "orvex.exec('/no/such/program');", nullptr},
+            BoxesBefore{
+                "an_earlier_scripts_error", "",
+                [] { ScriptCore::instance()->SLOT_scriptError({}, QStringLiteral("earlier error"), 2); }},
+            BoxesBefore{"another_scripts_alert", "",
+                        [] {
+                            ScriptCore* core = ScriptCore::instance();
+                            core->runScriptSource(QStringLiteral("orvex.alert('first, of another script');"));
+                            const auto* first = core->findChild<ScriptEngine*>();
+                            ASSERT_TRUE(BoxLoop::queuedUntil([first] { return first->isFinished(); }));
+                        }})),
+    [](const ::testing::TestParamInfo<std::tuple<LoopedBox, BoxesBefore>>& info) {
+        return std::string(std::get<0>(info.param).what) + "_after_" + std::get<1>(info.param).what;
+    });
 
 // Figures --------------------------------------------------------------------
 
@@ -499,6 +529,41 @@ TEST(JFigure, CurvesCycleYellowRedGreenAndTheAxesFollowTheLast)
         EXPECT_EQ(static_cast<QwtPlotCurve*>(curves[i])->pen().color(), colors[i]) << "curve " << i;
     EXPECT_EQ(figure.axisScaleDiv(QwtPlot::xBottom).interval(), QwtInterval(0, 5));
     EXPECT_EQ(figure.axisScaleDiv(QwtPlot::yLeft).interval(), QwtInterval(7, 11));
+}
+
+// A script that plots a spectrum in a loop into one figure: the figure keeps
+// the last curves only, in the colours they were drawn in, and frees the
+// others; what it holds stays the same however long the loop runs.
+TEST(JFigure, APlotLoopKeepsTheLastCurvesOnly)
+{
+    constexpr int Points = 4096;
+    JFigure figure;
+    figure.resize(300, 200);
+    std::vector<double> values(Points);
+    int plotted = 0;
+    const auto plotMore = [&](int plots) {
+        for (int i = 0; i < plots; ++i, ++plotted) {
+            std::fill(values.begin(), values.end(), double(plotted));
+            figure.plot(values.data(), Points);
+        }
+        figure.grab(); // draws it
+    };
+    const QColor colors[] = {Qt::yellow, Qt::red, Qt::green};
+    for (const int plots : {JFigure::MaxCurves + 1, 3 * JFigure::MaxCurves + 2}) {
+        plotMore(plots);
+        SCOPED_TRACE(plotted);
+        const QwtPlotItemList curves = figure.itemList(QwtPlotItem::Rtti_PlotCurve);
+        ASSERT_EQ(curves.size(), JFigure::MaxCurves);
+        size_t held = 0;
+        for (int i = 0; i < curves.size(); ++i) {
+            const auto* curve = static_cast<const QwtPlotCurve*>(curves[i]);
+            const int drawn = plotted - JFigure::MaxCurves + i;
+            EXPECT_EQ(curve->sample(0).y(), drawn);
+            EXPECT_EQ(curve->pen().color(), colors[drawn % 3]) << "curve " << drawn;
+            held += curve->dataSize();
+        }
+        EXPECT_EQ(held, size_t(JFigure::MaxCurves) * Points);
+    }
 }
 
 // A single value, a constant series or values that are not finite draw without

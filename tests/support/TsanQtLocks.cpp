@@ -5,28 +5,37 @@
 // ThreadSanitizer about each acquire and release.
 //
 // Queued calls are the same case: the event queue's lock is taken inside
-// libQt5Core only. Every signal, invocation or event posted from our code
-// releases one handoff point, and every event delivered, in any thread,
-// acquires it. This orders more than Qt does (a delivery acquires all posts,
-// not only those to its thread), never less.
-//
+// libQt5Core only. A post orders what came before it for the thread that
+// delivers it, and for no other; so each delivered event acquires only points
+// that the posts it may have come from released:
+// - a queued call of a signal, its sender's point, which every emission of
+//   the sender's signals releases before it posts (a signal's queued receivers
+//   are not known outside the library before it posts);
+// - any event, its thread's points: the thread object's, which a post whose
+//   receiver our code names (an event, an invocation, a deferred delete)
+//   releases before the call, and its event queue's wake-up: every post wakes
+//   the receiving thread's event dispatcher, glib's here, with
+//   g_main_context_wakeup of that thread's main context once the event is
+//   queued, which releases that context (posts made inside the library).
 // A queued call's arguments are copied inside the library, after the call
 // entered it and just before the event is posted; the receiver may run the
 // slot before the sender returns. A type registered from our code is copied by
 // its constructor from our code, whose writes ThreadSanitizer sees: so each
 // such constructor is registered behind a stand-in that, while a queued call
-// is being posted, releases the handoff point once the copy is made.
+// is being posted, releases that post's point again once the copy is made.
 //
 // A thread's end too: QThread::wait() of a thread that has already finished
 // only reads a flag under such a lock, and Qt's last steps in the thread
 // (waking its waiters) come after our last code. The thread releases when it
 // exits (a thread-local destructor, run after all of Qt's code in the thread)
 // and a successful wait() waits for that release, bounded, and acquires.
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaMethod>
 #include <QThread>
 #include <QVariant>
+#include <private/qobject_p.h>
 
 #include <array>
 #include <atomic>
@@ -47,38 +56,96 @@ void __tsan_release(void* addr);
 
 namespace {
 
-template <class F> F qtCore(const char* symbol)
+// A function of a library loaded with the program, looked up once: with
+// RTLD_NEXT, the one a wrapper below stands in front of. The lookup is kept in
+// a relaxed atomic, which orders nothing: the guard of a function-local static
+// would order every later caller after the thread that called first, and so
+// hide that thread's races.
+template <class F> F lookUp(void* handle, const char* symbol, std::atomic<F>& kept)
 {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, symbol));
+    F function = kept.load(std::memory_order_relaxed);
+    if (function == nullptr) {
+        function = reinterpret_cast<F>(dlsym(handle, symbol));
+        kept.store(function, std::memory_order_relaxed);
+    }
+    return function;
 }
 
-char queuedHandoff;
+#define TSAN_LOOK_UP(name, handle, type, symbol)                                                             \
+    static std::atomic<type> name##Kept{nullptr};                                                            \
+    const auto name = lookUp<type>(handle, symbol, name##Kept)
 
-bool acquireQueuedHandoff(void**)
+// The handoff point of a thread object: one byte into it (its own address
+// marks the thread's end, below). Freed with it.
+void* threadPoint(const QObject* thread)
 {
-    __tsan_acquire(&queuedHandoff);
+    return const_cast<char*>(reinterpret_cast<const char*>(thread)) + 1;
+}
+
+// The handoff point of a sender of signals: an odd address inside it, which
+// no lock or thread takes. Freed with it.
+void* senderPoint(const QObject* sender)
+{
+    return const_cast<char*>(reinterpret_cast<const char*>(sender)) + 3;
+}
+
+// The main context of the calling thread's glib event dispatcher. Qt makes it
+// the thread's default, except in the main thread, whose dispatcher runs
+// glib's global default context.
+void* currentMainContext()
+{
+    TSAN_LOOK_UP(threadDefault, RTLD_DEFAULT, void* (*)(), "g_main_context_get_thread_default");
+    TSAN_LOOK_UP(globalDefault, RTLD_DEFAULT, void* (*)(), "g_main_context_default");
+    void* context = threadDefault();
+    return context != nullptr ? context : globalDefault();
+}
+
+bool acquireQueuedHandoff(void** data)
+{
+    const auto* event = static_cast<const QEvent*>(data[1]);
+    if (event->type() == QEvent::MetaCall) {
+        if (const QObject* sender = static_cast<const QAbstractMetaCallEvent*>(event)->sender())
+            __tsan_acquire(senderPoint(sender));
+    }
+    __tsan_acquire(threadPoint(QThread::currentThread()));
+    // A thread without an event dispatcher takes no posts (it delivers the
+    // events sent to it directly only).
+    if (QAbstractEventDispatcher::instance() != nullptr)
+        __tsan_acquire(currentMainContext());
     return false; // the event is delivered as usual
 }
 
 [[maybe_unused]] const bool handoffRegistered =
     QInternal::registerCallback(QInternal::EventNotifyCallback, acquireQueuedHandoff);
 
-// Set while this thread is inside one of the posting calls below.
-thread_local int postingDepth = 0;
+// The point of the post this thread is making, if any.
+thread_local void* postingPoint = nullptr;
 
-// Releases the handoff point before a posting call and keeps the thread marked
-// as posting until it returns.
-struct Posting
+// Releases a post's point (none: no post) before its call and keeps it as this
+// thread's posting point until the call returns (posts nest: a direct slot may post).
+class Posting
 {
-    Posting()
+public:
+    explicit Posting(void* point) : previous(postingPoint)
     {
-        __tsan_release(&queuedHandoff);
-        ++postingDepth;
+        if (point != nullptr)
+            __tsan_release(point);
+        postingPoint = point;
     }
-    ~Posting() { --postingDepth; }
+    ~Posting() { postingPoint = previous; }
     Posting(const Posting&) = delete;
     Posting& operator=(const Posting&) = delete;
+
+private:
+    void* previous;
 };
+
+// A post to receiver, when it is one (not a direct call): its thread's point.
+void* postTo(const QObject* receiver, Qt::ConnectionType type)
+{
+    const QThread* thread = receiver != nullptr ? receiver->thread() : nullptr;
+    return thread != nullptr && type != Qt::DirectConnection ? threadPoint(thread) : nullptr;
+}
 
 // Stand-ins for the copy constructors of registered types: stand-in N calls the
 // constructor kept in slot N. A function pointer carries no data, hence a fixed
@@ -90,8 +157,8 @@ std::array<std::atomic<Constructor>, kConstructorSlots> constructors{};
 template <std::size_t N> void* copyAndRelease(void* where, const void* copy)
 {
     void* made = constructors[N].load(std::memory_order_acquire)(where, copy);
-    if (postingDepth > 0)
-        __tsan_release(&queuedHandoff);
+    if (postingPoint != nullptr)
+        __tsan_release(postingPoint);
     return made;
 }
 
@@ -152,7 +219,7 @@ void awaitExit(QThread* thread)
 
 } // namespace
 
-#define TSAN_QT_REAL(type, symbol) static const auto real = qtCore<type>(symbol)
+#define TSAN_QT_REAL(type, symbol) TSAN_LOOK_UP(real, RTLD_NEXT, type, symbol)
 
 // Each wrapper takes the place of a member function, and a pointer to member
 // keeps "virtual" in the lowest bit of the address it holds: like every member
@@ -293,22 +360,21 @@ _ZN9QMetaType22registerNormalizedTypeERK10QByteArrayPFvPvEPFS3_S3_PKvEi6QFlagsIN
     return real(name, destructor, standInFor(constructor), size, flags, metaObject);
 }
 
-// QMetaObject::activate (the three forms moc code calls), QMetaMethod::invoke,
-// QMetaObject::invokeMethod, invokeMethodImpl, QCoreApplication::postEvent,
-// QObject::deleteLater
+// QMetaObject::activate (the three forms moc code calls): an emission, which
+// may post to its queued receivers.
 TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectPKS_iPPv(QObject* sender, const QMetaObject* meta,
                                                                 int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, const QMetaObject*, int, void**),
                  "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
-    const Posting posting;
+    const Posting posting(senderPoint(sender));
     real(sender, meta, index, argv);
 }
 
 TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiPPv(QObject* sender, int index, void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectiPPv");
-    const Posting posting;
+    const Posting posting(senderPoint(sender));
     real(sender, index, argv);
 }
 
@@ -316,10 +382,14 @@ TSAN_QT_MEMBER void _ZN11QMetaObject8activateEP7QObjectiiPPv(QObject* sender, in
                                                              void** argv)
 {
     TSAN_QT_REAL(void (*)(QObject*, int, int, void**), "_ZN11QMetaObject8activateEP7QObjectiiPPv");
-    const Posting posting;
+    const Posting posting(senderPoint(sender));
     real(sender, offset, index, argv);
 }
 
+// QMetaMethod::invoke, QMetaObject::invokeMethod, invokeMethodImpl,
+// QCoreApplication::postEvent, QObject::deleteLater: posts to a receiver named
+// in the call. An invocation may call its receiver directly instead (asked to,
+// or automatically in the receiver's own thread): nothing is handed over then.
 using GArg = QGenericArgument;
 
 TSAN_QT_MEMBER bool
@@ -332,7 +402,7 @@ _ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument1
                  GArg, GArg, GArg, GArg, GArg, GArg, GArg),
         "_ZNK11QMetaMethod6invokeEP7QObjectN2Qt14ConnectionTypeE22QGenericReturnArgument16QGenericArgumentS5_"
         "S5_S5_S5_S5_S5_S5_S5_S5_");
-    const Posting posting;
+    const Posting posting(postTo(object, type));
     return real(self, object, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
@@ -345,7 +415,7 @@ _ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturn
                           GArg, GArg, GArg, GArg, GArg, GArg, GArg),
                  "_ZN11QMetaObject12invokeMethodEP7QObjectPKcN2Qt14ConnectionTypeE22QGenericReturnArgument16"
                  "QGenericArgumentS7_S7_S7_S7_S7_S7_S7_S7_S7_");
-    const Posting posting;
+    const Posting posting(postTo(object, type));
     return real(object, member, type, ret, a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
 }
 
@@ -356,7 +426,7 @@ _ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14
     TSAN_QT_REAL(
         bool (*)(QObject*, void*, Qt::ConnectionType, void*),
         "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
-    __tsan_release(&queuedHandoff);
+    const Posting posting(postTo(object, type));
     return real(object, slot, type, ret);
 }
 
@@ -364,7 +434,7 @@ TSAN_QT_MEMBER void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* 
                                                                        int priority)
 {
     TSAN_QT_REAL(void (*)(QObject*, QEvent*, int), "_ZN16QCoreApplication9postEventEP7QObjectP6QEventi");
-    __tsan_release(&queuedHandoff);
+    const Posting posting(postTo(receiver, Qt::QueuedConnection));
     real(receiver, event, priority);
 }
 
@@ -373,8 +443,18 @@ TSAN_QT_MEMBER void _ZN16QCoreApplication9postEventEP7QObjectP6QEventi(QObject* 
 TSAN_QT_MEMBER void _ZN7QObject11deleteLaterEv(QObject* self)
 {
     TSAN_QT_REAL(void (*)(QObject*), "_ZN7QObject11deleteLaterEv");
-    __tsan_release(&queuedHandoff);
+    const Posting posting(postTo(self, Qt::QueuedConnection));
     real(self);
+}
+
+// glib's g_main_context_wakeup(context), called by every post (from inside the
+// library too) to wake the receiving thread's dispatcher once the event is queued.
+void g_main_context_wakeup(void* context)
+{
+    TSAN_LOOK_UP(real, RTLD_NEXT, void (*)(void*), "g_main_context_wakeup");
+    TSAN_LOOK_UP(globalDefault, RTLD_DEFAULT, void* (*)(), "g_main_context_default");
+    __tsan_release(context != nullptr ? context : globalDefault());
+    real(context);
 }
 
 } // extern "C"

@@ -78,9 +78,9 @@ TEST(PlotterGrid, NarrowWidgetAndZeroDbRangeDrawWithoutDividingByZero)
     EXPECT_EQ(image.pixel(2, waterfallTop), qRgb(0, 0, 0));
 }
 
-// Screen points of eight bins over 8 kHz (1 kHz a bin, bin 4 at the centre) on the
-// default 0 to -120 dB scale: row = -level x height / 120, held between 0 and height.
-// Columns the operation does not draw keep -1.
+// Screen points of eight bins over 8 kHz (1 kHz a bin, bin 4 at the centre), on
+// the scale given (0 to -120 dB unless said): row = (maxDb - level) x height / range,
+// held between 0 and height. Columns the operation does not draw keep -1.
 TEST(PlotterScreenPoints, EachDrawnColumnTakesTheRowOfItsStrongestBin)
 {
     const std::vector<double> bins = {-90, -100, -70, -60, -20, -40, -130, 10};
@@ -93,12 +93,15 @@ TEST(PlotterScreenPoints, EachDrawnColumnTakesTheRowOfItsStrongestBin)
         std::vector<int> rows; // one per column
         int first;
         int last;
+        double maxDb = 0;
+        double minDb = -120;
     };
     const Case cases[] = {
         {"fewer bins than columns repeat", 120, -2000, 2000, {70, 70, 60, 60, 20, 20, 40, 40}, 0, 8},
         {"more bins than columns: the strongest, the last column undrawn", 120, -4000, 4000, {90, 60, 20, -1}, 0, 3},
         {"levels beyond the scale stop at its ends", 120, 0, 4000, {20, 40, 120, 0}, 0, 4},
         {"half a row per dB, truncated", 60, 0, 4000, {10, 20, 60, 0}, 0, 4},
+        {"the scale given, not the widget's", 60, 0, 4000, {0, 20, 60, 0}, 0, 4, -20, -80},
         {"window starting before the bins", 120, -6000, 2000, {-1, 90, 60, -1}, 1, 3},
         {"window past both ends holds the edge bins",
          120,
@@ -110,14 +113,18 @@ TEST(PlotterScreenPoints, EachDrawnColumnTakesTheRowOfItsStrongestBin)
     };
     CPlotter plotter;
     plotter.setSampleRate(8000);
+    // Hidden, it draws nothing, but counts the bins of the spectrum it is handed.
+    plotter.setNewSpectrum(bins.data(), static_cast<int>(bins.size()));
     for (const Case& c : cases) {
         const int columns = static_cast<int>(c.rows.size());
         std::vector<int> rows(columns, -1);
-        const CPlotter::ColumnSpan span = plotter.computeScreenPoints(
-            c.height, columns, c.start, c.stop, bins.data(), static_cast<int>(bins.size()), rows.data());
+        int first = -1;
+        int last = -1;
+        plotter.computeScreenPoints(c.height, columns, c.maxDb, c.minDb, c.start, c.stop, bins.data(),
+                                    rows.data(), &first, &last);
         EXPECT_EQ(rows, c.rows) << c.what;
-        EXPECT_EQ(span.first, c.first) << c.what;
-        EXPECT_EQ(span.last, c.last) << c.what;
+        EXPECT_EQ(first, c.first) << c.what;
+        EXPECT_EQ(last, c.last) << c.what;
     }
 }
 
@@ -185,8 +192,11 @@ TEST_F(PlotterDrawing, FillShadesTheOverlayFromTheTraceDown)
     const int height = plotter.spectrumHeight();
     const qint64 offset = plotter.getFftCenterOffset();
     std::vector<int> rows(Width, -1);
-    plotter.computeScreenPoints(height, Width, offset - plotter.getSpan() / 2, offset + plotter.getSpan() / 2,
-                                bins.data(), Bins, rows.data());
+    int first = 0;
+    int last = 0;
+    plotter.computeScreenPoints(height, Width, plotter.getMaxDb(), plotter.getMinDb(),
+                                offset - plotter.getSpan() / 2, offset + plotter.getSpan() / 2, bins.data(),
+                                rows.data(), &first, &last);
     const QColor trace(255, 240, 240);
     // The fill over the plain overlay at row y, as drawn with source-over.
     auto fillOver = [&](QRgb under, int y) {

@@ -173,7 +173,8 @@ void CPlotter::setNewSpectrum(const double* trace, const double* waterfall, int 
     if (!trace || !waterfall || n <= 0)
         return;
     running = true;
-    drawSpectrum(trace, waterfall, n);
+    binCount = n;
+    drawSpectrum(trace, waterfall);
 }
 
 int CPlotter::xFromFreq(qint64 f) const

@@ -89,13 +89,14 @@ public:
         int first = 0;
         int last = 0;
     };
-    // The screen points of a spectrum of n bins for the view: the row of each column
-    // of the window from startOffset to stopOffset (hertz from the centre) on a scale
-    // of height rows from maxDb (row 0) down to minDb (row height), into rows. A column
+    // The screen points of a spectrum of binCount bins (the last one handed over) for
+    // the view: the row of each column of the window from startOffset to stopOffset
+    // (hertz from the centre) on a scale of height rows from maxDb (row 0) down to
+    // minDb (row height), into rows; the drawn columns are first to last - 1. A column
     // shows its strongest bin; with fewer bins than columns, bins repeat. At most
     // MaxColumns columns.
-    ColumnSpan computeScreenPoints(int height, int columns, qint64 startOffset, qint64 stopOffset,
-                                   const double* bins, int n, int* rows);
+    void computeScreenPoints(int height, int columns, double maxDb, double minDb, qint64 startOffset,
+                             qint64 stopOffset, const double* bins, int* rows, int* first, int* last);
 
     int xFromFreq(qint64 f) const;
     qint64 freqFromX(int x) const;
@@ -169,8 +170,8 @@ private:
     ColumnSpan computeColumnLevels(int columns, qint64 startOffset, qint64 stopOffset, const double* bins,
                                    int binCount);
     // The row of each drawn column's level on a scale of height rows from maxDb down to minDb.
-    void rowsOfColumns(int height, const ColumnSpan& span, int* rows) const;
-    void drawSpectrum(const double* trace, const double* waterfall, int n);
+    void rowsOfColumns(int height, double maxDb, double minDb, const ColumnSpan& span, int* rows) const;
+    void drawSpectrum(const double* trace, const double* waterfall);
     void drawWaterfallRow(const ColumnSpan& columns);
     // The waterfall's rows from the newest down, as shown.
     QImage waterfallInOrder() const;
@@ -205,6 +206,7 @@ private:
     int peakHoldRows[MaxColumns] = {};
     // Per column of the frame being drawn; the spectrum itself is not kept.
     std::vector<double> columnLevels = std::vector<double>(MaxColumns);
+    int binCount = 0; // of the last spectrum
     int freqScaleY = 0;
     int dbLabelWidth = 0;
     CursorState cursorState = CursorNone;

@@ -197,15 +197,17 @@ void CPlotter::makeFrequencyLabels()
     }
 }
 
-CPlotter::ColumnSpan CPlotter::computeScreenPoints(int height, int columns, qint64 startOffset, qint64 stopOffset,
-                                                   const double* bins, int n, int* rows)
+void CPlotter::computeScreenPoints(int height, int columns, double maxDb, double minDb, qint64 startOffset,
+                                   qint64 stopOffset, const double* bins, int* rows, int* first, int* last)
 {
-    if (n <= 0)
-        return {};
-    const ColumnSpan span =
-        computeColumnLevels(std::clamp(columns, 0, MaxColumns), startOffset, stopOffset, bins, n);
-    rowsOfColumns(height, span, rows);
-    return span;
+    ColumnSpan span;
+    if (binCount > 0) {
+        span =
+            computeColumnLevels(std::clamp(columns, 0, MaxColumns), startOffset, stopOffset, bins, binCount);
+        rowsOfColumns(height, maxDb, minDb, span, rows);
+    }
+    *first = span.first;
+    *last = span.last;
 }
 
 CPlotter::ColumnSpan CPlotter::computeColumnLevels(int columns, qint64 startOffset, qint64 stopOffset,
@@ -267,7 +269,7 @@ CPlotter::ColumnSpan CPlotter::computeColumnLevels(int columns, qint64 startOffs
     return span;
 }
 
-void CPlotter::rowsOfColumns(int height, const ColumnSpan& span, int* rows) const
+void CPlotter::rowsOfColumns(int height, double maxDb, double minDb, const ColumnSpan& span, int* rows) const
 {
     // The wheel keeps the range at 1 dB or more; anything narrower would divide by almost nothing.
     const double rowsPerDb = height / std::max(std::abs(maxDb - minDb), 1.0);
@@ -278,7 +280,7 @@ void CPlotter::rowsOfColumns(int height, const ColumnSpan& span, int* rows) cons
     }
 }
 
-void CPlotter::drawSpectrum(const double* trace, const double* waterfall, int n)
+void CPlotter::drawSpectrum(const double* trace, const double* waterfall)
 {
     if (overlayPending) {
         redrawOverlay();
@@ -292,8 +294,8 @@ void CPlotter::drawSpectrum(const double* trace, const double* waterfall, int n)
 
     if (!waterfallImage.isNull()) {
         waterfallColumns = std::min(waterfallImage.width(), MaxColumns);
-        columns = computeScreenPoints(WaterfallLevels, waterfallColumns, startOffset, stopOffset, waterfall, n,
-                                      waterfallScaleRows);
+        computeScreenPoints(WaterfallLevels, waterfallColumns, maxDb, minDb, startOffset, stopOffset,
+                            waterfall, waterfallScaleRows, &columns.first, &columns.last);
         drawWaterfallRow(columns);
     }
 
@@ -301,10 +303,10 @@ void CPlotter::drawSpectrum(const double* trace, const double* waterfall, int n)
         const int traceColumnCount = std::min(overlayImage.width(), MaxColumns);
         // One spectrum for both at one width, the usual case: the waterfall left its column levels.
         if (trace == waterfall && traceColumnCount == waterfallColumns)
-            rowsOfColumns(overlayImage.height(), columns, screenRows);
+            rowsOfColumns(overlayImage.height(), maxDb, minDb, columns, screenRows);
         else
-            columns = computeScreenPoints(overlayImage.height(), traceColumnCount, startOffset, stopOffset, trace,
-                                          n, screenRows);
+            computeScreenPoints(overlayImage.height(), traceColumnCount, maxDb, minDb, startOffset,
+                                stopOffset, trace, screenRows, &columns.first, &columns.last);
         traceColumns = columns;
         traceMarksPeaks = peakDetectCoefficient > 0;
         traceHoldsPeaks = peakHoldEnabled;
