@@ -263,9 +263,13 @@ private:
     // Once the channels have refused no block for a while after refusing some, and
     // have worked their queues down, gives the memory the queues held back to the system.
     void returnMemoryAfterOverload();
-    // Waits, processing events, while the channels' input queues hold more than
-    // limit blocks (RX A only, or both when bothQueues); bounded by the state.
-    void waitForChannelQueues(int limit, bool bothQueues);
+    // Blocks waiting in the input queues of the channels that are on.
+    int blocksWaitingInChannelsOn() const;
+    // The playback state holds, and the player plays on (no stop, not at its end).
+    bool playbackGoesOn() const;
+    // RX A alone on: waits, processing events, while RX A's input queue holds more
+    // than limit blocks; leaves as soon as RX A goes off or the playback ends.
+    void waitWhileRxAIsBehind(int limit);
 
     ReceiverHardware* hardware = nullptr;
     std::atomic<bool> channelLocked[ChannelCount];

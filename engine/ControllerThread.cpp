@@ -347,12 +347,22 @@ void Controller::stopReception()
     }
 }
 
-void Controller::waitForChannelQueues(int limit, bool bothQueues)
+int Controller::blocksWaitingInChannelsOn() const
 {
-    auto waiting = [&] {
-        return main_channelizer->inputQueueSize() + (bothQueues ? beacon_channelizer->inputQueueSize() : 0);
-    };
-    while (waiting() > limit && state.load() == Playing)
+    // A channel that is off takes nothing from its queue: its blocks wait there
+    // until it is switched on again, and must hold up no one meanwhile.
+    return (channelOn[0] ? main_channelizer->inputQueueSize() : 0) +
+           (channelOn[1] ? beacon_channelizer->inputQueueSize() : 0);
+}
+
+bool Controller::playbackGoesOn() const
+{
+    return state.load() == Playing && !rfReader->stopRequested() && rfReader->isPlaybackRunning();
+}
+
+void Controller::waitWhileRxAIsBehind(int limit)
+{
+    while (channelOn[0] && main_channelizer->inputQueueSize() > limit && playbackGoesOn())
         serveEventsAndSleep(kPlaybackPollMs);
 }
 
@@ -365,7 +375,12 @@ void Controller::playback()
             setOwnState(PlaybackEnd);
             return;
         }
-        if (main_channelizer->inputQueueSize() + beacon_channelizer->inputQueueSize() > 5) {
+        if (!channelOn[0] && !channelOn[1]) {
+            rfReader->stopPlaying();
+            setOwnState(PlaybackEnd);
+            return;
+        }
+        if (blocksWaitingInChannelsOn() > 5) {
             serveEventsAndSleep(kPlaybackPollMs);
             continue;
         }
@@ -389,7 +404,7 @@ void Controller::playback()
         // The channels work at the recording's rate while it plays.
         setSampleRate(int(rate));
         if (channelOn[0] && !channelOn[1])
-            waitForChannelQueues(4, false);
+            waitWhileRxAIsBehind(4);
         if (!routeBlock(block, count, false, centre, rate)) {
             rfReader->stopPlaying();
             setOwnState(PlaybackEnd);
@@ -403,17 +418,13 @@ void Controller::letChannelsTakeTheirBlocks()
     // At the end of the file the channels that are on take the blocks already
     // handed to them before they are switched off, so the whole recording is
     // heard. A stop, or channels that take nothing for a while, end the wait.
-    auto waiting = [this] {
-        return (channelOn[0] ? main_channelizer->inputQueueSize() : 0) +
-               (channelOn[1] ? beacon_channelizer->inputQueueSize() : 0);
-    };
     QElapsedTimer sinceTaken;
     sinceTaken.start();
-    int left = waiting();
+    int left = blocksWaitingInChannelsOn();
     while (left > 0 && state.load() == Playing && !rfReader->stopRequested() &&
            sinceTaken.elapsed() < SDRFileReader::DrainTimeoutMs) {
         serveEventsAndSleep(kPlaybackPollMs);
-        const int now = waiting();
+        const int now = blocksWaitingInChannelsOn();
         if (now < left)
             sinceTaken.restart();
         left = now;
