@@ -214,6 +214,9 @@ signals:
     void MSG_VantorTxtMsg(QString from, QString msg);
     void MSG_VantorSpot(QString name, double latitude, double longitude, double freqMHZ, int lifeTime);
     void MSG_VantorUpdateIndicator(QString name, double value);
+    // The receiver's stream ended (a remote server ended or dropped it): reception
+    // ended and both channels were switched off; emitted once for each such end.
+    void MSG_ReceiverStreamEnded();
 
 protected:
     void run() override;
@@ -259,6 +262,9 @@ private:
     bool routeBlock(void* block, int count, bool live, qint64 centre, float rate);
     void recordBlock(const void* block, int count, qint64 centre, float rate);
     void reportPowerLevels();
+    // Reception ended with the receiver's stream: both channels go off, and the
+    // user is told.
+    void channelsOffForEndedStream();
     void reduceFetchSize(const char* what);
     // Once the channels have refused no block for a while after refusing some, and
     // have worked their queues down, gives the memory the queues held back to the system.

@@ -305,11 +305,23 @@ void Controller::receive()
     beacon_channelizer->flush(0);
     const float rate = float(receptionRate.load());
     FetchBackoff backoff;
+    bool streamEnded = false;
     while (state.load() == Receiving) {
         int count = 0;
         void* block = hardware->getRXSamples(blocks_per_fetch.load(), &count);
         if (block == nullptr || count <= 0) {
             std::free(block);
+            // A receiver that brings nothing must not keep reception from ending:
+            // the next switch-on then starts the receiver again.
+            if (!channelOn[0] && !channelOn[1]) {
+                setOwnState(Stopping);
+                break;
+            }
+            if (hardware->hasStreamEnded()) {
+                streamEnded = true;
+                setOwnState(Stopping);
+                break;
+            }
             serveEventsAndSleep(backoff.nextPauseMs());
             continue;
         }
@@ -324,6 +336,16 @@ void Controller::receive()
         returnMemoryAfterOverload();
     }
     hardware->finalizeRXEngine();
+    if (streamEnded)
+        channelsOffForEndedStream();
+}
+
+void Controller::channelsOffForEndedStream()
+{
+    QLogger::logError(LogModule, QStringLiteral("Controller::run() the receiver's stream ended"));
+    turnChannelOff(0);
+    turnChannelOff(1);
+    emit MSG_ReceiverStreamEnded();
 }
 
 void Controller::returnMemoryAfterOverload()
