@@ -5,15 +5,12 @@
 // server for a new stream and brings levels again.
 #include "RemoteSessionEngine.h"
 
-#include "tests/fixtures/fakeserver/FrameBuilder.h"
-
 #include "QueuedSpy.h"
 #include "WaitFor.h"
 #include "engine/Controller.h"
 
 #include <gtest/gtest.h>
 
-#include <complex>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,28 +19,13 @@ using namespace fakeserver;
 
 namespace {
 
-std::string block()
-{
-    return iqFrame(std::vector<std::complex<float>>(RemoteReceiverHardware::BlockSamples, {0.1f, -0.1f}));
-}
-
-// A live server: a block every 20 ms, about the stream's rate.
-StreamScript liveStream()
-{
-    StreamScript script;
-    script.holdOpen = true;
-    script.keepAlive = block();
-    script.keepAliveMs = 20;
-    return script;
-}
-
 // A server that sends a few blocks, then nothing, on a transfer it keeps open.
 StreamScript streamFallingSilent()
 {
-    StreamScript script;
-    script.pieces = std::vector<std::string>(10, block());
-    script.paceMs = 20;
-    script.holdOpen = true;
+    StreamScript script = liveIqStream();
+    script.pieces = std::vector<std::string>(10, script.keepAlive);
+    script.paceMs = script.keepAliveMs;
+    script.keepAlive.clear();
     return script;
 }
 
@@ -107,11 +89,11 @@ TEST_F(RemoteReceptionEnd, AnEndedIqStreamSwitchesTheChannelsOffWithAMessageAndM
         StreamScript stream;
         std::function<void(RemoteTestServer&)> end;
     } cases[] = {
-        {"ended by the server", liveStream(), [](RemoteTestServer& s) { s.peer.endStream(s.rawPath()); }},
+        {"ended by the server", liveIqStream(), [](RemoteTestServer& s) { s.peer.endStream(s.rawPath()); }},
         {"fallen silent", streamFallingSilent(), [](RemoteTestServer&) {}},
     };
     ShortStreamSilence bounds(kSessionSilenceBoundMs, 1000);
-    start(liveStream());
+    start(liveIqStream());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         server.peer.setStream(server.rawPath(), c.stream);
@@ -127,7 +109,7 @@ TEST_F(RemoteReceptionEnd, AnEndedIqStreamSwitchesTheChannelsOffWithAMessageAndM
         EXPECT_EQ(linkLost.count(), 0);
 
         // The server delivers again.
-        server.peer.setStream(server.rawPath(), liveStream());
+        server.peer.setStream(server.rawPath(), liveIqStream());
         receive();
         EXPECT_EQ(streamEnded.count(), 1);
         engine.turnChannelOff(0);
@@ -140,7 +122,7 @@ TEST_F(RemoteReceptionEnd, AnEndedIqStreamSwitchesTheChannelsOffWithAMessageAndM
 // "Marche", once the server is back, asks for a new stream.
 TEST_F(RemoteReceptionEnd, AServerRestartEndsReceptionAndMarcheStartsANewStream)
 {
-    start(liveStream());
+    start(liveIqStream());
     receive();
     receiveOnBoth();
     onOff.clear();
@@ -159,7 +141,7 @@ TEST_F(RemoteReceptionEnd, AServerRestartEndsReceptionAndMarcheStartsANewStream)
 TEST_F(RemoteReceptionEnd, ASilentSessionIsALostLink)
 {
     ShortStreamSilence bounds(1000, kIQSilenceBoundMs);
-    start(liveStream());
+    start(liveIqStream());
     receive();
     receiveOnBoth();
     onOff.clear();

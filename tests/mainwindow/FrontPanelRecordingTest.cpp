@@ -1,14 +1,19 @@
 // The window's record, MP3 and play buttons on an engine that receives: a
 // recording or a playback that ends on its own turns its button off and the
-// user is told why.
+// user is told why; RX A switched off during a playback ends it and receives
+// live again; a close during a playback leaves the live centre for the next start.
 #include "ControllerTestReceiver.h"
 #include "EmptyBookmarks.h"
 #include "ModalResponder.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
 #include "core/ProgramSettings.h"
+#include "engine/Channelizer.h"
 #include "engine/Controller.h"
+#include "engine/MultiSDR.h"
+#include "engine/SampleFifo.h"
 #include "engine/board/BoardSettings.h"
+#include "engine/record/SDRFileReader.h"
 #include "mainwindow/FrontPanel.h"
 #include "tests/engine/RawRfTestFiles.h"
 #include "ui/panels/MainReceiver.h"
@@ -16,7 +21,9 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,6 +52,34 @@ protected:
         window->receiverA()->SLOT_userSetOnOff();
         ASSERT_TRUE(engine->channelOn[0].load());
     }
+
+    // A recording made elsewhere (4 s around 144.5 MHz) played with the play
+    // button and its file dialog: the playback switches RX A on.
+    void playRecordingMadeElsewhere()
+    {
+        QByteArray recording;
+        for (int b = 0; b < 100; ++b)
+            recording += rampBlock(rawHeader(10000, 250000.0f, double(RecordedCentre)));
+        const QString path = dir.file("elsewhere.orvex");
+        writeFile(path, recording);
+        ModalResponder answer;
+        answer.act([&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(path);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        QTest::mouseClick(window->playControl(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            return window->playControl()->getState() && engine->engineState() == 4 &&
+                   rxAButton()->text() == "Arret" && engine->getRxCenterFreq() == RecordedCentre;
+        }));
+        EXPECT_EQ(answer.unexpected(), 0);
+    }
+
+    QPushButton* rxAButton() const { return window->receiverA()->getOnOffButton(); }
+
+    static constexpr qint64 RecordedCentre = 144500000;
 
     EmptyBookmarks bookmarks;
     TempWorkDir dir;
@@ -104,4 +139,43 @@ TEST_F(FrontPanelRecording, ADamagedRecordingStopsThePlaybackTurnsItsButtonOffAn
     EXPECT_TRUE(answer.seen()[1].text.contains("La lecture s'est arretee"));
     ASSERT_TRUE(waitFor([&] { return !window->playControl()->getState() && !engine->isRFPlaying(); }));
     EXPECT_EQ(answer.unexpected(), 0);
+}
+
+// RX A switched off with its button while a recording plays and its chain is
+// behind (a slow machine: here the mixing thread takes nothing): the playback
+// ends, and "Marche" receives live again, on the receiver's own centre.
+TEST_F(FrontPanelRecording, SwitchingRxAOffEndsAPlaybackAndMarcheReceivesLive)
+{
+    engine->multiSdr->requestStop();
+    ASSERT_TRUE(engine->multiSdr->wait(kWaitBoundMs));
+    playRecordingMadeElsewhere();
+    ASSERT_TRUE(waitFor([&] {
+        return engine->main_channelizer->inputQueueSize() > 4 &&
+               engine->rfReader->fifo()->size() > SDRFileReader::MaxQueuedBeforeWait;
+    }));
+
+    QTest::mouseClick(rxAButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        return !window->playControl()->getState() && engine->engineState() == 0 && !engine->isRFPlaying() &&
+               rxAButton()->text() == "Marche";
+    })) << "state " << engine->engineState();
+
+    QTest::mouseClick(rxAButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return engine->engineState() == 1 && rxAButton()->text() == "Arret"; }))
+        << "state " << engine->engineState();
+    EXPECT_EQ(receiver.prepares.load(), 1);
+    EXPECT_EQ(engine->getRxCenterFreq(), Centre);
+}
+
+// Closing the window in the middle of a playback centred elsewhere: the board
+// file keeps the receiver's own centre, where the next start tunes it.
+TEST_F(FrontPanelRecording, ClosingDuringAPlaybackKeepsTheLiveCentreForTheNextStart)
+{
+    playRecordingMadeElsewhere();
+    window.reset();
+    EXPECT_EQ(BoardSettings::open(&receiver)->value(BoardSettings::KeyCenter).toLongLong(), Centre);
+
+    Controller next(QStringLiteral("no such sound device"));
+    next.setReceiverHardware(&receiver);
+    EXPECT_EQ(receiver.getRxCenterFreq(), Centre);
 }
