@@ -23,6 +23,13 @@
 
 namespace {
 
+// What the user does to the engine during a playback, by name.
+struct UserAction
+{
+    const char* what;
+    std::function<void(Controller&)> act;
+};
+
 class PlaybackEnds : public AttachedEngine
 {
 protected:
@@ -81,11 +88,7 @@ protected:
 // receives live from the receiver.
 TEST_F(PlaybackEnds, RxAHeldBehindThenSwitchedOffOrStoppedEndsThePlaybackAndLiveReturns)
 {
-    const struct
-    {
-        const char* what;
-        std::function<void(Controller&)> act;
-    } cases[] = {
+    const UserAction cases[] = {
         {"RX A switched off", [](Controller& e) { e.turnChannelOff(0); }},
         {"stop", [](Controller& e) { e.stopRFPlayback(); }},
     };
@@ -147,11 +150,7 @@ TEST_F(PlaybackEnds, RxBPlaysOnOnceAHeldRxAIsSwitchedOff)
 // next start tunes the receiver.
 TEST_F(PlaybackEnds, TheBoardFileKeepsTheReceiversCentreDuringAPlayback)
 {
-    const struct
-    {
-        const char* what;
-        std::function<void(Controller&)> act;
-    } cases[] = {
+    const UserAction cases[] = {
         {"RX A switched off", [](Controller& e) { e.turnChannelOff(0); }},
         {"close",
          [](Controller& e) {

@@ -53,6 +53,17 @@ protected:
         ASSERT_TRUE(engine->channelOn[0].load());
     }
 
+    // The next dialog, the play button's file dialog, chooses path.
+    static void chooseFile(ModalResponder& answer, const QString& path)
+    {
+        answer.act([path](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(path);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+    }
+
     // A recording made elsewhere (4 s around 144.5 MHz) played with the play
     // button and its file dialog: the playback switches RX A on.
     void playRecordingMadeElsewhere()
@@ -63,12 +74,7 @@ protected:
         const QString path = dir.file("elsewhere.orvex");
         writeFile(path, recording);
         ModalResponder answer;
-        answer.act([&](QDialog* dialog) {
-            auto* files = qobject_cast<QFileDialog*>(dialog);
-            ASSERT_NE(files, nullptr);
-            files->selectFile(path);
-            QMetaObject::invokeMethod(files, "accept");
-        });
+        chooseFile(answer, path);
         QTest::mouseClick(window->playControl(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] {
             return window->playControl()->getState() && engine->engineState() == 4 &&
@@ -125,12 +131,7 @@ TEST_F(FrontPanelRecording, ADamagedRecordingStopsThePlaybackTurnsItsButtonOffAn
     const QString path = dir.file("damaged.orvex");
     writeFile(path, rampBlock(rawHeader(4800)) + headerBytes(rawHeader(4800)).left(20));
     ModalResponder answer;
-    answer.act([&](QDialog* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
-        ASSERT_NE(files, nullptr);
-        files->selectFile(path);
-        QMetaObject::invokeMethod(files, "accept");
-    });
+    chooseFile(answer, path);
     answer.press(QMessageBox::Ok);
     window->SLOT_startStopReadFromFile();
     ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 2; }));
