@@ -390,6 +390,10 @@ void Controller::waitWhileRxAIsBehind(int limit)
 
 void Controller::playback()
 {
+    // As at the start of reception: blocks a channel still holds from before
+    // (live blocks its chain had not caught up with) are not the recording's.
+    main_channelizer->flush(0);
+    beacon_channelizer->flush(0);
     centreFromRecording = true;
     while (state.load() == Playing) {
         if (rfReader->stopRequested() || !rfReader->isPlaybackRunning()) {

@@ -1,7 +1,8 @@
-// How a playback of a raw-RF recording ends while the channels' chains are
-// behind it (a slow machine): a channel switched off, or a stop, ends the
-// playback instead of leaving the engine waiting for a queue nothing drains,
-// and live reception starts again; a channel that stays on keeps playing. The
+// How a playback of a raw-RF recording starts and ends while the channels'
+// chains are behind (a slow machine): a channel switched off, or a stop, ends
+// the playback instead of leaving the engine waiting for a queue nothing
+// drains, and live reception starts again; a channel that stays on keeps
+// playing; blocks left from live reception do not hold up a playback. The
 // board file keeps the receiver's own centre, never the recording's.
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
@@ -143,6 +144,21 @@ TEST_F(PlaybackEnds, RxBPlaysOnOnceAHeldRxAIsSwitchedOff)
         << "RX B is fed no more";
     EXPECT_EQ(engine.engineState(), 4);
     EXPECT_TRUE(engine.isRFPlaying());
+}
+
+// Live reception that RX A's chain had not caught up with leaves blocks in its
+// queue: a playback started afterwards begins with the recording, not with them.
+TEST_F(PlaybackEnds, APlaybackAfterReceptionStartsWithTheRecording)
+{
+    startWithChainsBehind();
+    engine.turnChannelOn(0);
+    ASSERT_TRUE(waitFor([&] { return engine.main_channelizer->inputQueueSize() > 5; }));
+    engine.turnChannelOff(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+
+    ASSERT_TRUE(engine.playRFFile(dir.file("long.orvex")));
+    EXPECT_TRUE(waitFor([&] { return engine.getRxCenterFreq() == RecordedCentre; }))
+        << "the recording never reached RX A";
 }
 
 // The board file is written as a channel goes off and at the close; during a
