@@ -472,7 +472,10 @@ TEST(StreamSilence, ATransferEndsAfterItsSilenceBoundButNeverWhileDataComes)
             ++static_cast<Delivered*>(user)->frames;
             return 1;
         }
-        static bool enough(void* user) { return static_cast<Delivered*>(user)->frames.load() >= kLivelyFrames; }
+        static bool enough(void* user)
+        {
+            return static_cast<Delivered*>(user)->frames.load() >= kLivelyFrames;
+        }
     };
     const struct
     {
