@@ -26,7 +26,7 @@ struct TransferState
     StreamFrameParser* parser;
     StreamStopCheck stop;
     int silenceBoundMs; // 0: none
-    Clock::time_point lastData;
+    Clock::time_point lastData{}; // set as the transfer starts
     bool silent = false; // ended by its silence bound
 };
 
@@ -130,7 +130,7 @@ bool runStreamTransfer(SrvHttpClient& client, const std::string& path, bool seal
         }
     }
 
-    TransferState state{curl, &parser, stop, streamSilenceBoundMs(kind), Clock::now()};
+    TransferState state{curl, &parser, stop, streamSilenceBoundMs(kind)};
     char errorText[CURL_ERROR_SIZE] = "";
     curl_slist* headers = setCommonTransferOptions(curl, kMaxStreamRedirects, errorText);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
