@@ -223,8 +223,10 @@ void Controller::saveSettings()
     const int stages = hardware->getRxGainStageCount();
     for (int stage = 0; stage < stages; ++stage)
         board->setValue(BoardSettings::gainKey(stage + 1, stages), double(hardware->getRxGainValue(stage)));
+    // The receiver's own centre: while a recording plays (or after a close in the
+    // middle of one), hwCenter is the recording's, where the next start must not go.
     if (hardware->getType() != ReceiverHardware::Orvex_Remote)
-        board->setValue(BoardSettings::KeyCenter, hwCenter.load());
+        board->setValue(BoardSettings::KeyCenter, hardware->getRxCenterFreq());
     for (int channel = 0; channel < ChannelCount; ++channel) {
         Channelizer* channelChain = this->channelizer(channel);
         board->setValue(BoardSettings::channelKey(channel, BoardSettings::ChannelNco),

@@ -223,6 +223,9 @@ signals:
     void MSG_VantorTxtMsg(QString from, QString msg);
     void MSG_VantorSpot(QString name, double latitude, double longitude, double freqMHZ, int lifeTime);
     void MSG_VantorUpdateIndicator(QString name, double value);
+    // The receiver's stream ended (a remote server ended or dropped it): reception
+    // ended and both channels were switched off; emitted once for each such end.
+    void MSG_ReceiverStreamEnded();
 
 protected:
     void run() override;
@@ -278,13 +281,20 @@ private:
     bool routeBlock(void* block, int count, bool live, qint64 centre, float rate);
     void recordBlock(const void* block, int count, qint64 centre, float rate);
     void reportPowerLevels();
+    // Reception ended with the receiver's stream: both channels go off, and the
+    // user is told.
+    void channelsOffForEndedStream();
     void reduceFetchSize(const char* what);
     // Once the channels have refused no block for a while after refusing some, and
     // have worked their queues down, gives the memory the queues held back to the system.
     void returnMemoryAfterOverload();
-    // Waits, processing events, while the channels' input queues hold more than
-    // limit blocks (RX A only, or both when bothQueues); bounded by the state.
-    void waitForChannelQueues(int limit, bool bothQueues);
+    // Blocks waiting in the input queues of the channels that are on.
+    int blocksWaitingInChannelsOn() const;
+    // The playback state holds, and the player plays on (no stop, not at its end).
+    bool playbackGoesOn() const;
+    // RX A alone on: waits, processing events, while RX A's input queue holds more
+    // than limit blocks; leaves as soon as RX A goes off or the playback ends.
+    void waitWhileRxAIsBehind(int limit);
 
     ReceiverHardware* hardware = nullptr;
     std::atomic<bool> channelLocked[ChannelCount];

@@ -305,11 +305,23 @@ void Controller::receive()
     beacon_channelizer->flush(0);
     const float rate = float(receptionRate.load());
     FetchBackoff backoff;
+    bool streamEnded = false;
     while (state.load() == Receiving) {
         int count = 0;
         void* block = hardware->getRXSamples(blocks_per_fetch.load(), &count);
         if (block == nullptr || count <= 0) {
             std::free(block);
+            // A receiver that brings nothing must not keep reception from ending:
+            // the next switch-on then starts the receiver again.
+            if (!channelOn[0] && !channelOn[1]) {
+                setOwnState(Stopping);
+                break;
+            }
+            if (hardware->hasStreamEnded()) {
+                streamEnded = true;
+                setOwnState(Stopping);
+                break;
+            }
             serveEventsAndSleep(backoff.nextPauseMs());
             continue;
         }
@@ -324,6 +336,16 @@ void Controller::receive()
         returnMemoryAfterOverload();
     }
     hardware->finalizeRXEngine();
+    if (streamEnded)
+        channelsOffForEndedStream();
+}
+
+void Controller::channelsOffForEndedStream()
+{
+    QLogger::logError(LogModule, QStringLiteral("Controller::run() the receiver's stream ended"));
+    turnChannelOff(0);
+    turnChannelOff(1);
+    emit MSG_ReceiverStreamEnded();
 }
 
 void Controller::returnMemoryAfterOverload()
@@ -347,17 +369,31 @@ void Controller::stopReception()
     }
 }
 
-void Controller::waitForChannelQueues(int limit, bool bothQueues)
+int Controller::blocksWaitingInChannelsOn() const
 {
-    auto waiting = [&] {
-        return main_channelizer->inputQueueSize() + (bothQueues ? beacon_channelizer->inputQueueSize() : 0);
-    };
-    while (waiting() > limit && state.load() == Playing)
+    // A channel that is off takes nothing from its queue: its blocks wait there
+    // until it is switched on again, and must hold up no one meanwhile.
+    return (channelOn[0] ? main_channelizer->inputQueueSize() : 0) +
+           (channelOn[1] ? beacon_channelizer->inputQueueSize() : 0);
+}
+
+bool Controller::playbackGoesOn() const
+{
+    return state.load() == Playing && !rfReader->stopRequested() && rfReader->isPlaybackRunning();
+}
+
+void Controller::waitWhileRxAIsBehind(int limit)
+{
+    while (channelOn[0] && main_channelizer->inputQueueSize() > limit && playbackGoesOn())
         serveEventsAndSleep(kPlaybackPollMs);
 }
 
 void Controller::playback()
 {
+    // As at the start of reception: blocks a channel still holds from before
+    // (live blocks its chain had not caught up with) are not the recording's.
+    main_channelizer->flush(0);
+    beacon_channelizer->flush(0);
     centreFromRecording = true;
     while (state.load() == Playing) {
         if (rfReader->stopRequested() || !rfReader->isPlaybackRunning()) {
@@ -365,7 +401,12 @@ void Controller::playback()
             setOwnState(PlaybackEnd);
             return;
         }
-        if (main_channelizer->inputQueueSize() + beacon_channelizer->inputQueueSize() > 5) {
+        if (!channelOn[0] && !channelOn[1]) {
+            rfReader->stopPlaying();
+            setOwnState(PlaybackEnd);
+            return;
+        }
+        if (blocksWaitingInChannelsOn() > 5) {
             serveEventsAndSleep(kPlaybackPollMs);
             continue;
         }
@@ -389,7 +430,7 @@ void Controller::playback()
         // The channels work at the recording's rate while it plays.
         setSampleRate(int(rate));
         if (channelOn[0] && !channelOn[1])
-            waitForChannelQueues(4, false);
+            waitWhileRxAIsBehind(4);
         if (!routeBlock(block, count, false, centre, rate)) {
             rfReader->stopPlaying();
             setOwnState(PlaybackEnd);
@@ -403,17 +444,13 @@ void Controller::letChannelsTakeTheirBlocks()
     // At the end of the file the channels that are on take the blocks already
     // handed to them before they are switched off, so the whole recording is
     // heard. A stop, or channels that take nothing for a while, end the wait.
-    auto waiting = [this] {
-        return (channelOn[0] ? main_channelizer->inputQueueSize() : 0) +
-               (channelOn[1] ? beacon_channelizer->inputQueueSize() : 0);
-    };
     QElapsedTimer sinceTaken;
     sinceTaken.start();
-    int left = waiting();
+    int left = blocksWaitingInChannelsOn();
     while (left > 0 && state.load() == Playing && !rfReader->stopRequested() &&
            sinceTaken.elapsed() < SDRFileReader::DrainTimeoutMs) {
         serveEventsAndSleep(kPlaybackPollMs);
-        const int now = waiting();
+        const int now = blocksWaitingInChannelsOn();
         if (now < left)
             sinceTaken.restart();
         left = now;

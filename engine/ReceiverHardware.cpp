@@ -20,6 +20,11 @@ int ReceiverHardware::getBoardCount()
     return 0;
 }
 
+bool ReceiverHardware::hasStreamEnded()
+{
+    return false;
+}
+
 QWidget* ReceiverHardware::getDisplayWidget()
 {
     return nullptr;

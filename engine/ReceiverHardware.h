@@ -74,6 +74,10 @@ public:
     // A malloc'd block of *count complex samples (I then Q, 32-bit floats) that
     // the caller frees. Null or a count of 0: nothing available yet.
     virtual void* getRXSamples(int blocks, int* count) = 0;
+    // True once no sample can come any more until reception is started again:
+    // the stream a remote server sent has ended (the server ended or dropped it,
+    // or fell silent). False for a board, whose driver goes on delivering.
+    virtual bool hasStreamEnded();
     virtual void dc_remove() = 0;
     virtual void setIQCorrectionFactors(float gainI, float gainQ, float gainC) = 0;
     virtual void getIQCorrectionFactors(float* gainI, float* gainQ, float* gainC) = 0;

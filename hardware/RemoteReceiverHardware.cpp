@@ -387,6 +387,11 @@ void* RemoteReceiverHardware::getRXSamples(int blocks, int* count)
     return buffer;
 }
 
+bool RemoteReceiverHardware::hasStreamEnded()
+{
+    return m_started.load() && !streamThreadActive() && m_queue->size() == 0;
+}
+
 void RemoteReceiverHardware::dc_remove() {}
 
 void RemoteReceiverHardware::setIQCorrectionFactors(float, float, float) {}

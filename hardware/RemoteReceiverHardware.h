@@ -87,6 +87,9 @@ public:
     int setAutoGainMode() override;
     int getActualRxHWFilter() override;
     void* getRXSamples(int blocks, int* count) override;
+    // The stream started by prepareRXEngine has ended on its own (the server
+    // ended or dropped it, or fell silent) and every block it brought was fetched.
+    bool hasStreamEnded() override;
     void dc_remove() override;
     void setIQCorrectionFactors(float gainI, float gainQ, float gainC) override;
     void getIQCorrectionFactors(float* gainI, float* gainQ, float* gainC) override;

@@ -4,6 +4,8 @@
 #include "SrvHttpClient.h"
 #include "StreamFrameParser.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,16 +14,26 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> sessionSilenceBoundMs{kSessionSilenceBoundMs};
+std::atomic<int> iqSilenceBoundMs{kIQSilenceBoundMs};
+
+// Both callbacks run on the transfer's thread.
 struct TransferState
 {
     CURL* curl;
     StreamFrameParser* parser;
     StreamStopCheck stop;
+    int silenceBoundMs; // 0: none
+    Clock::time_point lastData{}; // set as the transfer starts
+    bool silent = false; // ended by its silence bound
 };
 
 size_t streamWriteCallback(char* piece, size_t size, size_t count, void* user)
 {
     TransferState* state = static_cast<TransferState*>(user);
+    state->lastData = Clock::now();
     if (state->stop())
         return 0;
     // An error page is not a frame stream.
@@ -32,11 +44,17 @@ size_t streamWriteCallback(char* piece, size_t size, size_t count, void* user)
     return state->parser->feed(piece, size * count) ? size * count : 0;
 }
 
-// Called by libcurl also while no data arrives, so that a stop never waits
-// for the server to send something.
+// Called by libcurl also while no data arrives, so that neither a stop nor a
+// server gone silent waits for the server to send something.
 int streamProgressCallback(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    return static_cast<TransferState*>(user)->stop() ? 1 : 0;
+    TransferState* state = static_cast<TransferState*>(user);
+    if (state->stop())
+        return 1;
+    if (state->silenceBoundMs > 0 &&
+        Clock::now() - state->lastData > std::chrono::milliseconds(state->silenceBoundMs))
+        state->silent = true;
+    return state->silent ? 1 : 0;
 }
 
 // A transfer that failed (not one that was asked to stop). The I/Q thread
@@ -56,6 +74,25 @@ void reportTransferError(StreamKind kind, const char* threadName, const std::str
 }
 
 } // namespace
+
+int streamSilenceBoundMs(StreamKind kind)
+{
+    switch (kind) {
+    case StreamKind::Session:
+        return sessionSilenceBoundMs.load();
+    case StreamKind::IQ:
+        return iqSilenceBoundMs.load();
+    case StreamKind::Spectrum:
+        break;
+    }
+    return 0;
+}
+
+void setStreamSilenceBoundsMs(int sessionMs, int iqMs)
+{
+    sessionSilenceBoundMs.store(sessionMs);
+    iqSilenceBoundMs.store(iqMs);
+}
 
 void nameCurrentThread(const char* name)
 {
@@ -93,7 +130,7 @@ bool runStreamTransfer(SrvHttpClient& client, const std::string& path, bool seal
         }
     }
 
-    TransferState state{curl, &parser, stop};
+    TransferState state{curl, &parser, stop, streamSilenceBoundMs(kind)};
     char errorText[CURL_ERROR_SIZE] = "";
     curl_slist* headers = setCommonTransferOptions(curl, kMaxStreamRedirects, errorText);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -105,7 +142,11 @@ bool runStreamTransfer(SrvHttpClient& client, const std::string& path, bool seal
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, streamProgressCallback);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kStreamConnectTimeoutSeconds);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPIDLE, kStreamKeepAliveIdleSeconds);
+    curl_easy_setopt(curl, CURLOPT_TCP_KEEPINTVL, kStreamKeepAliveIntervalSeconds);
 
+    state.lastData = Clock::now();
     CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -121,8 +162,13 @@ bool runStreamTransfer(SrvHttpClient& client, const std::string& path, bool seal
         std::fprintf(stderr, "%s\n", curl_easy_strerror(CURLE_OK));
         return false;
     }
-    if (code != CURLE_OK && !stop())
+    if (state.silent) {
+        const std::string silence =
+            "no data from the server for " + std::to_string(state.silenceBoundMs) + " ms";
+        reportTransferError(kind, threadName, path, client.baseUrl(), silence.c_str());
+    } else if (code != CURLE_OK && !stop()) {
         reportTransferError(kind, threadName, path, client.baseUrl(),
                             errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
+    }
     return code == CURLE_OK && !refused;
 }

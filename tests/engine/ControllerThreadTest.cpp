@@ -324,6 +324,27 @@ TEST_F(ControllerThread, EmptyFetchesAreRetriedAfterAPause)
     EXPECT_TRUE(waitFor([&] { return levels.count() > 2; }));
 }
 
+// A receiver that brings nothing any more (a stalled driver, a server gone):
+// switching the channels off still ends reception, so that the next switch-on
+// starts the receiver again and receives.
+TEST_F(ControllerThread, ReceptionThatBringsNothingEndsOnceTheChannelsAreOff)
+{
+    start();
+    receiver.silent = true;
+    engine.turnChannelOn(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1 && receiver.fetches.load() > 0; }));
+
+    engine.turnChannelOff(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; })) << "state " << engine.engineState();
+    EXPECT_EQ(receiver.finalizes.load(), 1);
+
+    receiver.silent = false;
+    QueuedSpy levels(&engine, &Controller::MSG_UpdatePowerLevelMain);
+    engine.turnChannelOn(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1 && receiver.prepares.load() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return levels.count() > 2; }));
+}
+
 TEST_F(ControllerThread, StopHandshakeEndsAnIdleEngine)
 {
     start();

@@ -1,5 +1,7 @@
 #include "RemoteTestServer.h"
 
+#include "tests/fixtures/fakeserver/FrameBuilder.h"
+
 #include "hardware/dbRemoteSDR.h"
 #include "srvlib/SrvHttpClient.h"
 #include "srvlib/SrvServer.h"
@@ -70,6 +72,15 @@ SrvServer* RemoteTestServer::connect(const char* alias)
     auto* server = new SrvServer(client);
     EXPECT_TRUE(server->connect(alias));
     return server;
+}
+
+fakeserver::StreamScript liveIqStream()
+{
+    fakeserver::StreamScript script;
+    script.holdOpen = true;
+    script.keepAlive = fakeserver::iqFrame(std::vector<std::complex<float>>(1024, {0.1f, -0.1f}));
+    script.keepAliveMs = 20;
+    return script;
 }
 
 PersonalDatabase::PersonalDatabase(const QString& file)

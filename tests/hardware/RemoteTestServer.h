@@ -40,6 +40,10 @@ private:
     int m_rate;
 };
 
+// A live I/Q stream, held open: a block of 1024 samples every 20 ms, about the
+// test streams' rate.
+fakeserver::StreamScript liveIqStream();
+
 // A personal database file in the current folder registered as "MY" for the
 // life of the object.
 class PersonalDatabase

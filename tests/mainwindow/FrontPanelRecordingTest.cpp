@@ -1,14 +1,19 @@
 // The window's record, MP3 and play buttons on an engine that receives: a
 // recording or a playback that ends on its own turns its button off and the
-// user is told why.
+// user is told why; RX A switched off during a playback ends it and receives
+// live again; a close during a playback leaves the live centre for the next start.
 #include "ControllerTestReceiver.h"
 #include "EmptyBookmarks.h"
 #include "ModalResponder.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
 #include "core/ProgramSettings.h"
+#include "engine/Channelizer.h"
 #include "engine/Controller.h"
+#include "engine/MultiSDR.h"
+#include "engine/SampleFifo.h"
 #include "engine/board/BoardSettings.h"
+#include "engine/record/SDRFileReader.h"
 #include "engine/record/SDRFileWriter.h"
 #include "mainwindow/FrontPanel.h"
 #include "tests/engine/RawRfTestFiles.h"
@@ -18,7 +23,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,6 +54,40 @@ protected:
         window->receiverA()->SLOT_userSetOnOff();
         ASSERT_TRUE(engine->channelOn[0].load());
     }
+
+    // The next dialog, the play button's file dialog, chooses path.
+    static void chooseFile(ModalResponder& answer, const QString& path)
+    {
+        answer.act([path](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(path);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+    }
+
+    // A recording made elsewhere (4 s around 144.5 MHz) played with the play
+    // button and its file dialog: the playback switches RX A on.
+    void playRecordingMadeElsewhere()
+    {
+        QByteArray recording;
+        for (int b = 0; b < 100; ++b)
+            recording += rampBlock(rawHeader(10000, 250000.0f, double(RecordedCentre)));
+        const QString path = dir.file("elsewhere.orvex");
+        writeFile(path, recording);
+        ModalResponder answer;
+        chooseFile(answer, path);
+        QTest::mouseClick(window->playControl(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            return window->playControl()->getState() && engine->engineState() == 4 &&
+                   rxAButton()->text() == "Arret" && engine->getRxCenterFreq() == RecordedCentre;
+        }));
+        EXPECT_EQ(answer.unexpected(), 0);
+    }
+
+    QPushButton* rxAButton() const { return window->receiverA()->getOnOffButton(); }
+
+    static constexpr qint64 RecordedCentre = 144500000;
 
     EmptyBookmarks bookmarks;
     TempWorkDir dir;
@@ -92,12 +133,7 @@ TEST_F(FrontPanelRecording, ADamagedRecordingStopsThePlaybackTurnsItsButtonOffAn
     const QString path = dir.file("damaged.orvex");
     writeFile(path, rampBlock(rawHeader(4800)) + headerBytes(rawHeader(4800)).left(20));
     ModalResponder answer;
-    answer.act([&](QDialog* dialog) {
-        auto* files = qobject_cast<QFileDialog*>(dialog);
-        ASSERT_NE(files, nullptr);
-        files->selectFile(path);
-        QMetaObject::invokeMethod(files, "accept");
-    });
+    chooseFile(answer, path);
     answer.press(QMessageBox::Ok);
     window->SLOT_startStopReadFromFile();
     ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 2; }));
@@ -125,4 +161,43 @@ TEST_F(FrontPanelRecording, ARecordingThatMissesBlocksSaysHowManyOnceItEnds)
     EXPECT_TRUE(answer.seen()[0].text.contains("3 blocs d'echantillons (environ 0.2 s)"))
         << answer.seen()[0].text.toStdString();
     EXPECT_EQ(answer.unexpected(), 0);
+}
+
+// RX A switched off with its button while a recording plays and its chain is
+// behind (a slow machine: here the mixing thread takes nothing): the playback
+// ends, and "Marche" receives live again, on the receiver's own centre.
+TEST_F(FrontPanelRecording, SwitchingRxAOffEndsAPlaybackAndMarcheReceivesLive)
+{
+    engine->multiSdr->requestStop();
+    ASSERT_TRUE(engine->multiSdr->wait(kWaitBoundMs));
+    playRecordingMadeElsewhere();
+    ASSERT_TRUE(waitFor([&] {
+        return engine->main_channelizer->inputQueueSize() > 4 &&
+               engine->rfReader->fifo()->size() > SDRFileReader::MaxQueuedBeforeWait;
+    }));
+
+    QTest::mouseClick(rxAButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        return !window->playControl()->getState() && engine->engineState() == 0 && !engine->isRFPlaying() &&
+               rxAButton()->text() == "Marche";
+    })) << "state " << engine->engineState();
+
+    QTest::mouseClick(rxAButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return engine->engineState() == 1 && rxAButton()->text() == "Arret"; }))
+        << "state " << engine->engineState();
+    EXPECT_EQ(receiver.prepares.load(), 1);
+    EXPECT_EQ(engine->getRxCenterFreq(), Centre);
+}
+
+// Closing the window in the middle of a playback centred elsewhere: the board
+// file keeps the receiver's own centre, where the next start tunes it.
+TEST_F(FrontPanelRecording, ClosingDuringAPlaybackKeepsTheLiveCentreForTheNextStart)
+{
+    playRecordingMadeElsewhere();
+    window.reset();
+    EXPECT_EQ(BoardSettings::open(&receiver)->value(BoardSettings::KeyCenter).toLongLong(), Centre);
+
+    Controller next(QStringLiteral("no such sound device"));
+    next.setReceiverHardware(&receiver);
+    EXPECT_EQ(receiver.getRxCenterFreq(), Centre);
 }

@@ -2,7 +2,8 @@
 // into the server's path percent-encoded and bounded, and the user learns
 // when its name was cut or the server refused it; a lost link is told once;
 // the server's bookmarks join the bookmark store for the window's life; its
-// indicator values reach their dials.
+// indicator values reach their dials; a stream that the server ends switches
+// RX A off and is told once.
 #include "tests/hardware/RemoteSessionEngine.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
@@ -16,12 +17,15 @@
 #include "lists/dbBeacon.h"
 #include "mainwindow/FrontPanel.h"
 #include "mainwindow/SpotName.h"
+#include "ui/panels/MainReceiver.h"
 #include "ui/widgets/IndicatorPanel.h"
 #include "ui/widgets/IndicatorWidget.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -133,6 +137,36 @@ TEST_F(FrontPanelRemote, ALostLinkIsToldByOneBoxThatRunsNoLoopOfItsOwn)
         &window, [&] { shownMeanwhile = linkBoxes(); }, Qt::QueuedConnection);
     ASSERT_TRUE(waitFor([&] { return shownMeanwhile >= 0; }));
     EXPECT_EQ(shownMeanwhile, 1);
+}
+
+// The server ends the I/Q stream while RX A receives: the panel shows RX A
+// off, the user is told once, and "Marche" receives again from a new stream.
+TEST_F(FrontPanelRemote, AnEndedStreamSwitchesRxAOffSaysSoOnceAndMarcheReceivesAgain)
+{
+    server.peer.setStream(server.rawPath(), liveIqStream());
+    FrontPanel window;
+    window.setController(&engine);
+    QPushButton* marche = window.receiverA()->getOnOffButton();
+    QTest::mouseClick(marche, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1 && marche->text() == "Arret"; }));
+
+    ModalResponder answer;
+    answer.press(QMessageBox::Ok);
+    server.peer.endStream(server.rawPath());
+    ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && marche->text() == "Marche"; }));
+    EXPECT_EQ(answer.seen()[0].title, "Tarnx");
+    EXPECT_TRUE(answer.seen()[0].text.contains("Le flux du recepteur s'est arrete"))
+        << answer.seen()[0].text.toStdString();
+    EXPECT_FALSE(engine.channelOn[0]);
+
+    const int requests = server.peer.countPath(server.rawPath());
+    QTest::mouseClick(marche, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] {
+        return server.peer.countPath(server.rawPath()) == requests + 1 && engine.engineState() == 1 &&
+               marche->text() == "Arret";
+    }));
+    EXPECT_EQ(answer.seen().size(), 1u);
+    EXPECT_EQ(answer.unexpected(), 0);
 }
 
 TEST_F(FrontPanelRemote, TheServersBookmarksJoinTheStoreAndAListItemThatIsNoBookmarkIsSkipped)

@@ -6,13 +6,17 @@
 // opened, and the window closed: exit code 0 (a leak or a use of freed memory
 // would make the sanitized program's code another), the board file written,
 // nothing left running. A user button whose script alerts in a loop, or starts
-// a program that does not exist in a loop, leaves the program closable.
+// a program that does not exist in a loop, leaves the program closable. A
+// recording played with the play button ends when RX A is switched off, live
+// reception comes back, and a close in the middle of a playback keeps the
+// receiver's own centre for the next start.
 #include "DrivenProgram.h"
 #include "SoundCapture.h"
 #include "TempWorkDir.h"
 #include "ToneAnalysis.h"
 #include "WaitFor.h"
 #include "X11Session.h"
+#include "tests/engine/RawRfTestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -276,3 +280,63 @@ INSTANTIATE_TEST_SUITE_P(
         BoxLoop{"failed_commands", "while (true) { orvex.exec(\"/no/such/program\"); orvex.waitFor(200); }\n",
                 "command of script 1 did not start: /no/such/program"}),
     [](const ::testing::TestParamInfo<BoxLoop>& info) { return std::string(info.param.what); });
+
+// A recording made elsewhere (around 894.5 MHz; the synthetic receiver is at
+// 895 MHz) played as a user plays it, with the play button and its file
+// dialog: switching RX A off ends the playback, and "Marche" then receives
+// live; a close in the middle of a playback leaves the receiver's own centre in
+// the board file, where the next start tunes the receiver.
+TEST_F(ProgramEndToEnd, RxAOffEndsAPlaybackAndACloseDuringOneKeepsTheLiveCentre)
+{
+    // A minute at 48000 samples per second: longer than the test plays it.
+    const QString recording = work.file("record/elsewhere.orvex");
+    QByteArray bytes;
+    for (int b = 0; b < 600; ++b)
+        bytes += rampBlock(rawHeader(4800, 48000.0f, 894500000.0));
+    writeFile(recording, bytes);
+
+    const qulonglong window = openMainWindow();
+    ASSERT_NE(window, 0u);
+    const auto playing = [](bool lit) {
+        return [lit](const MainWindowPicture& shown) {
+            return !shown.playButton().isNull() && shown.playLit() == lit;
+        };
+    };
+    // Plays the recording until the frequency entry shows its centre.
+    const auto play = [&] {
+        const MainWindowPicture before = program.picture();
+        x.click(window, before.playButton());
+        const qulonglong dialog = x.waitForWindow("Fichier", ActionTimeoutMs);
+        ASSERT_NE(dialog, 0u) << "the file dialog never showed";
+        x.focus(dialog);
+        x.type(recording);
+        x.key("Return");
+        ASSERT_TRUE(program.waitForPicture(
+            [&](const MainWindowPicture& shown) {
+                return playing(true)(shown) && shown.changedAround(shown.frequencyEntry(), before.image());
+            },
+            ActionTimeoutMs))
+            << "the recording never played";
+    };
+
+    // The playback switches RX A on; RX A's button switches it off.
+    play();
+    x.click(window, program.picture().receiverOnOff());
+    ASSERT_TRUE(program.waitForPicture(playing(false), ActionTimeoutMs)) << "the playback did not end";
+    const QString liveStart = "Controller::run() local_context[0].rx_samplerate=";
+    EXPECT_EQ(program.log().count(liveStart), 0);
+    x.click(window, program.picture().receiverOnOff());
+    ASSERT_TRUE(program.waitForLog(liveStart, ActionTimeoutMs)) << "live reception never started";
+    x.click(window, program.picture().receiverOnOff());
+
+    // Closed while a recording plays.
+    play();
+    ASSERT_TRUE(x.requestClose(window));
+    ASSERT_TRUE(program.exitsWithin(ActionTimeoutMs)) << "the program did not end after its window closed";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
+    const QString board = boardFile();
+    ASSERT_FALSE(board.isEmpty()) << "no board file";
+    QSettings file(board, QSettings::IniFormat);
+    EXPECT_EQ(file.value("Preferences/board_center_freq").toLongLong(), 895000000);
+}

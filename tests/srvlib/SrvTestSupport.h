@@ -3,6 +3,7 @@
 #include "tests/fixtures/fakeserver/FakeServer.h"
 
 #include "WaitFor.h"
+#include "srvlib/StreamTransfer.h"
 
 #include <chrono>
 #include <clocale>
@@ -24,6 +25,17 @@ inline std::string uniqueName(const std::string& stem)
 // stop at its next progress call); one that does not never ends. The bound only
 // tells the two apart, so a loaded machine stays well within it.
 constexpr int kStopBoundMs = 10000;
+
+// Short silence bounds for the long transfers that start during the life of
+// the object (the real ones are a minute and 15 s); the defaults come back after.
+class ShortStreamSilence
+{
+public:
+    ShortStreamSilence(int sessionMs, int iqMs) { setStreamSilenceBoundsMs(sessionMs, iqMs); }
+    ~ShortStreamSilence() { setStreamSilenceBoundsMs(kSessionSilenceBoundMs, kIQSilenceBoundMs); }
+    ShortStreamSilence(const ShortStreamSilence&) = delete;
+    ShortStreamSilence& operator=(const ShortStreamSilence&) = delete;
+};
 
 // Threads of this process with the given name (names are cut to 15 characters).
 inline int threadsNamed(const std::string& name)

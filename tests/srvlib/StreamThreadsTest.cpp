@@ -3,6 +3,7 @@
 #include "SrvTestSupport.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
+#include "tests/fixtures/fakeserver/SessionMessages.h"
 
 #include "srvlib/CurlGlobal.h"
 #include "srvlib/RemoteStream.h"
@@ -440,5 +441,98 @@ TEST(StreamTransferErrors, EachThreadPrintsItsOwnLines)
             if (s.kind == StreamKind::IQ)
                 EXPECT_EQ(lines[2], lines[1].substr(tag.size()));
         }
+    }
+}
+
+// A server or a network gone silent (a host without power, a dropped NAT
+// mapping): the session and I/Q transfers end once nothing came for their
+// silence bound (made short here), and say why; a live server's data, however
+// long it flows, never lets the bound run out.
+TEST(StreamSilence, ATransferEndsAfterItsSilenceBoundButNeverWhileDataComes)
+{
+    constexpr int kBoundMs = 1000;
+    constexpr int kPaceMs = 50;
+    constexpr int kLivelyFrames = 2 * kBoundMs / kPaceMs;
+    ShortStreamSilence bounds(kBoundMs, kBoundMs);
+    FakeServer server;
+    SrvHttpClient client(server.host(), server.port());
+    ASSERT_TRUE(client.setServerKey(server.publicKeyText()));
+
+    struct Delivered
+    {
+        std::atomic<int> frames{0};
+        static int onIQ(int, std::complex<float>* samples, remote_rf_context*, void* user)
+        {
+            std::free(samples);
+            ++static_cast<Delivered*>(user)->frames;
+            return 1;
+        }
+        static int onSession(int32_t, const char*, size_t, void* user)
+        {
+            ++static_cast<Delivered*>(user)->frames;
+            return 1;
+        }
+        static bool enough(void* user)
+        {
+            return static_cast<Delivered*>(user)->frames.load() >= kLivelyFrames;
+        }
+    };
+    const struct
+    {
+        StreamKind kind;
+        const char* thread;
+        std::string path;
+        std::string frame;
+    } streams[] = {
+        {StreamKind::IQ, "stream_thread", "streams/S1/raw", iqFrame(std::vector<std::complex<float>>(64))},
+        {StreamKind::Session, "srvstream_thread", "sessions/datas", sessionFrame(aliveMessage())},
+    };
+    for (const auto& s : streams) {
+        SCOPED_TRACE(s.thread);
+        Delivered delivered;
+        StreamHandlers handlers;
+        handlers.iq = Delivered::onIQ;
+        handlers.iqUser = &delivered;
+        handlers.session = Delivered::onSession;
+        handlers.sessionUser = &delivered;
+
+        // One frame, then nothing on a transfer held open.
+        StreamScript silent;
+        silent.pieces = {s.frame};
+        silent.holdOpen = true;
+        server.setStream(s.path, silent);
+        StreamFrameParser silentParser(s.kind, handlers);
+        // Stopped by the test should the bound never end it.
+        using Clock = std::chrono::steady_clock;
+        Clock::time_point giveUp = Clock::now() + std::chrono::milliseconds(kStopBoundMs);
+        const StreamStopCheck deadline{
+            [](void* when) { return Clock::now() > *static_cast<Clock::time_point*>(when); }, &giveUp};
+        testing::internal::CaptureStderr();
+        const long long tookMs = elapsedMs([&] {
+            EXPECT_FALSE(runStreamTransfer(client, s.path, true, silentParser, deadline, s.thread));
+        });
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(delivered.frames.load(), 1);
+        EXPECT_GE(tookMs, kBoundMs);
+        EXPECT_LT(tookMs, kStopBoundMs);
+        const std::string why = "no data from the server for " + std::to_string(kBoundMs) + " ms";
+        EXPECT_NE(printed.find("[" + std::string(s.thread) + "] : " + why), std::string::npos)
+            << printed;
+        EXPECT_TRUE(waitFor([&] { return server.openStreamCount(s.path) == 0; }));
+
+        // A frame every 50 ms for twice the bound: the transfer goes on
+        // until the test has had them all.
+        delivered.frames = 0;
+        StreamScript lively;
+        lively.holdOpen = true;
+        lively.keepAlive = s.frame;
+        lively.keepAliveMs = kPaceMs;
+        server.setStream(s.path, lively);
+        StreamFrameParser livelyParser(s.kind, handlers);
+        testing::internal::CaptureStderr();
+        runStreamTransfer(client, s.path, true, livelyParser, StreamStopCheck{&Delivered::enough, &delivered},
+                          s.thread);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_GE(delivered.frames.load(), kLivelyFrames);
     }
 }

@@ -1,5 +1,6 @@
 #include "MainWindowPicture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -86,6 +87,7 @@ MainWindowPicture::MainWindowPicture(const QImage& picture)
     findFrequencyEntry();
     findReceiverBar();
     findMp3Button();
+    findPlayButton();
 }
 
 void MainWindowPicture::findFrequencyEntry()
@@ -168,6 +170,32 @@ void MainWindowPicture::findMp3Button()
     }
     if (!below.isNull())
         m_mp3Button = below.center();
+}
+
+void MainWindowPicture::findPlayButton()
+{
+    // The raw-RF buttons are the leftmost column of lamps under the receiver
+    // bar: record, then play.
+    if (m_bar.isNull())
+        return;
+    QList<Lamp> below;
+    for (bool lit : {true, false})
+        for (const QRect& box : blobs(m_picture, lit ? LampOn : LampOff, LampMinPixels))
+            if (box.top() > m_bar.bottom())
+                below.append({box, lit});
+    if (below.isEmpty())
+        return;
+    int left = below.first().box.left();
+    for (const Lamp& lamp : below)
+        left = std::min(left, lamp.box.left());
+    QList<Lamp> column;
+    for (const Lamp& lamp : below)
+        if (lamp.box.left() - left <= 2)
+            column.append(lamp);
+    std::sort(column.begin(), column.end(),
+              [](const Lamp& a, const Lamp& b) { return a.box.top() < b.box.top(); });
+    if (column.size() >= 2)
+        m_play = column[1];
 }
 
 bool MainWindowPicture::modeLit(Mode mode) const

@@ -23,6 +23,10 @@ public:
     QPoint receiverOnOff() const { return m_receiverOnOff; }
     // "Enregistre audio", under the equalizer's button.
     QPoint mp3Button() const { return m_mp3Button; }
+    // "Lire RF", the raw-RF play button, under "Enregisre RF".
+    QPoint playButton() const { return m_play.box.center(); }
+    // Whether its lamp is lit (a recording plays).
+    bool playLit() const { return m_play.lit; }
     // Whether the lamp of a mode button of the shown receiver panel is lit.
     bool modeLit(Mode mode) const;
     // The first tab ("RX A") of the tab bar under the receiver panels.
@@ -40,6 +44,7 @@ private:
     void findFrequencyEntry();
     void findReceiverBar();
     void findMp3Button();
+    void findPlayButton();
 
     struct Lamp
     {
@@ -53,4 +58,5 @@ private:
     QPoint m_mp3Button;
     QRect m_bar;
     QList<Lamp> m_modeLamps;
+    Lamp m_play{QRect(), false};
 };

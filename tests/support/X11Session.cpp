@@ -130,8 +130,25 @@ void X11Session::focus(qulonglong window)
 
 void X11Session::movePointer(qulonglong window, const QPoint& point)
 {
+    // A move that waits until the pointer has moved would wait out its bound
+    // when the pointer is there already (a second click on the same button).
+    if (pointer() == geometry(window).topLeft() + point)
+        return;
     xdotool({"mousemove", "--sync", "--window", QString::number(window), QString::number(point.x()),
              QString::number(point.y())});
+}
+
+QPoint X11Session::pointer()
+{
+    QPoint at(-1, -1);
+    for (const QString& line : xdotool({"getmouselocation", "--shell"}).split('\n')) {
+        const QStringList pair = line.split('=');
+        if (pair.size() == 2 && pair[0] == "X")
+            at.setX(pair[1].toInt());
+        else if (pair.size() == 2 && pair[0] == "Y")
+            at.setY(pair[1].toInt());
+    }
+    return at;
 }
 
 void X11Session::click(qulonglong window, const QPoint& point)
