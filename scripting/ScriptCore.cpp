@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
@@ -21,6 +23,23 @@ ScriptCore* s_core = nullptr;
 std::atomic<int> s_scriptsInEngine{0};
 // How long a script left running may take to come back from a call to the engine.
 constexpr int DetachTimeoutMs = 1000;
+
+// Whether program names a file that can be run, as the detached start would
+// find it (a name without a slash is looked up in PATH). The start copies
+// this whole program, threads' locks included, before it tries: a command
+// that cannot run is refused without that copy (a script may ask for one in a
+// loop, and a copy made while another thread holds an allocator's lock may
+// never reach the exec that would end it).
+bool canRun(const QString& program)
+{
+    if (program.isEmpty())
+        return false;
+    if (program.contains(QLatin1Char('/'))) {
+        const QFileInfo file(program);
+        return file.isFile() && file.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
 
 } // namespace
 
@@ -248,7 +267,7 @@ void ScriptCore::do_exec(int scriptid, QString task)
     qDebug() << "ScriptCore::do_exec " << scriptid << task;
     QStringList arguments = QProcess::splitCommand(task);
     const QString program = arguments.isEmpty() ? QString() : arguments.takeFirst();
-    if (program.isEmpty() || !QProcess::startDetached(program, arguments)) {
+    if (!canRun(program) || !QProcess::startDetached(program, arguments)) {
         qDebug() << "ScriptCore::do_exec startDetached NOK";
         boxOf(scriptid, QStringLiteral("Erreur au lancement de :\n") + task,
               QStringLiteral("ScriptCore: command of script %1 did not start: %2").arg(scriptid).arg(task));

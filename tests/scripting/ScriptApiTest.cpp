@@ -339,6 +339,47 @@ TEST_F(ScriptTest, ExecStartsAProgramAndGoesOn)
     EXPECT_EQ(boxTexts(), QStringList{"went on"});
 }
 
+// A program is found as the detached start finds it: a path (absolute, or
+// relative to the working directory) when the name has a slash, else in PATH;
+// a file that cannot be run is told like a missing one.
+TEST_F(ScriptTest, ExecFindsTheProgramByPathOrInPath)
+{
+    const QString marker = h.dir.file("ran");
+    const QString tool = h.dir.file("tool");
+    QFile script(tool);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\ntouch \"%1\"\n").arg(marker).toUtf8());
+    script.close();
+    const struct
+    {
+        const char* what;
+        QString command;
+        QFileDevice::Permissions permissions;
+        bool runs;
+    } cases[] = {
+        {"absolute path", tool, QFileDevice::ReadOwner | QFileDevice::ExeOwner, true},
+        {"relative path", QStringLiteral("./tool"), QFileDevice::ReadOwner | QFileDevice::ExeOwner, true},
+        {"not executable", tool, QFileDevice::ReadOwner, false},
+        {"a folder", h.dir.path(), QFileDevice::ReadOwner, false},
+        {"in PATH", QStringLiteral("touch \"%1\"").arg(marker), QFileDevice::ReadOwner, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(marker);
+        ASSERT_TRUE(QFile::setPermissions(tool, c.permissions));
+        const size_t before = boxes.seen().size();
+        ASSERT_TRUE(run(QStringLiteral("orvex.exec('%1'); orvex.alert('went on');").arg(c.command)));
+        if (c.runs) {
+            EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(marker); }));
+            EXPECT_EQ(boxes.seen().size(), before + 1); // "went on" only
+        } else {
+            ASSERT_TRUE(waitFor([&] { return boxes.seen().size() == before + 2; }));
+            EXPECT_TRUE(boxTexts().contains("Erreur au lancement de :\n" + c.command));
+            EXPECT_FALSE(QFileInfo::exists(marker));
+        }
+    }
+}
+
 TEST_F(ScriptTest, ExecOfAMissingProgramShowsTheCommand)
 {
     ASSERT_TRUE(run(QStringLiteral("orvex.exec('/no/such/program --flag'); orvex.alert('went on');")));
