@@ -4,6 +4,7 @@
 // live again; a close during a playback leaves the live centre for the next start.
 #include "ControllerTestReceiver.h"
 #include "EmptyBookmarks.h"
+#include "LocalServers.h"
 #include "ModalResponder.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
@@ -40,7 +41,7 @@ protected:
 
     void SetUp() override
     {
-        ProgramSettings::open()->setValue("Version/download_host", "127.0.0.1:1");
+        keepServersLocal(*ProgramSettings::open());
         BoardSettings::open(&receiver)->setValue(BoardSettings::KeyCenter, Centre);
         engine->setReceiverHardware(&receiver);
         window = std::make_unique<FrontPanel>();

@@ -10,6 +10,7 @@
 #include "tests/fixtures/fakeserver/SessionMessages.h"
 
 #include "EmptyBookmarks.h"
+#include "LocalServers.h"
 #include "ModalResponder.h"
 #include "WaitFor.h"
 #include "core/ProgramSettings.h"
@@ -38,8 +39,8 @@ class FrontPanelRemote : public RemoteSessionEngine
 protected:
     void SetUp() override
     {
-        // The version check goes nowhere.
-        ProgramSettings::open()->setValue("Version/download_host", "127.0.0.1:1");
+        // The version check and the map tiles go nowhere.
+        keepServersLocal(*ProgramSettings::open());
         server.peer.setJsonReply("sessions/msg/*", "{}");
         server.peer.setJsonReply("sessions/spot/*", "{}");
         attachEngine();

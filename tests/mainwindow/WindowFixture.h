@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EmptyBookmarks.h"
+#include "LocalServers.h"
 #include "TempWorkDir.h"
 #include "WindowTestReceiver.h"
 #include "core/ProgramSettings.h"
@@ -26,9 +27,9 @@ protected:
     {
         // A known centre, so that attaching does not move the receiver.
         board()->setValue(BoardSettings::KeyCenter, Centre);
-        // Every window checks for a new version: here on a local port that
-        // refuses at once, unless a test serves the version file.
-        setting("Version", "download_host", "127.0.0.1:1");
+        // Every window checks for a new version and draws map tiles: here from
+        // local ports that refuse at once, unless a test serves them.
+        keepServersLocal(*ProgramSettings::open());
     }
 
     static void setting(const QString& group, const QString& key, const QVariant& value)

@@ -2,6 +2,7 @@
 // receiver, the board file with the converter question, and the band plan
 // turned into bookmarks; and the whole phase on a remote receiver.
 #include "app/startup/SecondPhase.h"
+#include "LocalServers.h"
 #include "ModalResponder.h"
 #include "SoundCapture.h"
 #include "SqliteFile.h"
@@ -218,8 +219,7 @@ TEST_F(SecondPhaseTest, LeavingTheSelectionWithoutAReceiverEndsWithCodeZeroAndNo
 TEST_F(SecondPhaseTest, ARemoteReceiverTakesTheServersBandPlanAndNoBoardFile)
 {
     // The window's network peers go nowhere.
-    ProgramSettings::open()->setValue("Version/download_host", "127.0.0.1:1");
-    ProgramSettings::open()->setValue("Map/tile_server", "http://127.0.0.1:9");
+    keepServersLocal(*ProgramSettings::open());
     RemoteTestServer remote;
     remote.peer.setJsonReply("bands", "{\"bands\":[{\"name\":\"2m\",\"ID\":\"1\",\"start_frequency\":\"144\","
                                       "\"stop_frequency\":\"146\"},7,{\"name\":\"70cm\",\"ID\":\"2\","

@@ -1,12 +1,14 @@
 #include "DrivenProgram.h"
 
 #include "LeakSuppressions.h"
+#include "LocalServers.h"
 #include "WaitFor.h"
 #include "X11Session.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace {
 
@@ -34,6 +36,10 @@ bool DrivenProgram::install(const QString& executable, const QString& driver)
     if (!QFile::copy(executable, program) || !QFile::setPermissions(program, QFile::permissions(executable)))
         return false;
     m_process.setProgram(program);
+    if (!QDir(m_folder).mkpath("conf"))
+        return false;
+    QSettings settings(file("conf/vantor-sdr.conf"), QSettings::IniFormat);
+    keepServersLocal(settings);
     return QFile::copy(driver, file(QFileInfo(driver).fileName())) && QDir(m_folder).mkpath("record");
 }
 

@@ -23,8 +23,8 @@ public:
     DrivenProgram(const DrivenProgram&) = delete;
     DrivenProgram& operator=(const DrivenProgram&) = delete;
 
-    // Copies the program and the driver into the folder and makes record/,
-    // which the program does not create.
+    // Copies the program and the driver into the folder, makes record/, which
+    // the program does not create, and keeps the servers it reaches local.
     bool install(const QString& executable, const QString& driver);
     // The program's own output goes to ours, or to outputFile when one is named.
     bool start(const QString& outputFile = QString());
