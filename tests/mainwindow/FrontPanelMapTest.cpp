@@ -5,7 +5,6 @@
 
 #include "WaitFor.h"
 #include "tests/mappanel/SilentRtl.h"
-#include "core/ProgramSettings.h"
 #include "decoders/adsb/ADSBReceiver.h"
 #include "decoders/adsb/QPlaneWrapper.h"
 #include "lists/dbRadioSegment.h"
@@ -27,9 +26,7 @@ class FrontPanelMap : public WindowFixture
 protected:
     void SetUp() override
     {
-        WindowFixture::SetUp();
-        // Offline tiles: the network layer's server refuses.
-        ProgramSettings::open()->setValue("Map/tile_server", "http://127.0.0.1:9");
+        WindowFixture::SetUp(); // offline tiles: the tile server refuses
         window = std::make_unique<FrontPanel>();
         map = window->findChild<DemUI*>();
         ASSERT_NE(map, nullptr);
