@@ -395,6 +395,11 @@ void Controller::playback()
     main_channelizer->flush(0);
     beacon_channelizer->flush(0);
     centreFromRecording = true;
+    // No channel takes the recording any more: the player stops with the playback.
+    const auto endWithThePlayer = [this] {
+        rfReader->stopPlaying();
+        setOwnState(PlaybackEnd);
+    };
     while (state.load() == Playing) {
         if (rfReader->stopRequested() || !rfReader->isPlaybackRunning()) {
             letChannelsTakeTheirBlocks();
@@ -402,8 +407,7 @@ void Controller::playback()
             return;
         }
         if (!channelOn[0] && !channelOn[1]) {
-            rfReader->stopPlaying();
-            setOwnState(PlaybackEnd);
+            endWithThePlayer();
             return;
         }
         if (blocksWaitingInChannelsOn() > 5) {
@@ -432,8 +436,7 @@ void Controller::playback()
         if (channelOn[0] && !channelOn[1])
             waitWhileRxAIsBehind(4);
         if (!routeBlock(block, count, false, centre, rate)) {
-            rfReader->stopPlaying();
-            setOwnState(PlaybackEnd);
+            endWithThePlayer();
             return;
         }
     }

@@ -157,14 +157,12 @@ void FrontPanel::attachRecorders()
 {
     // The threads report from their own thread: queued here, each reaction
     // reads the engine's state as it is when it runs.
-    connect(controller->rfWriter, &SDRFileWriter::recordingFailed, this,
-            [this](const QString& message) { UserNotice::show(this, message); });
-    connect(controller->rfWriter, &SDRFileWriter::blocksMissing, this,
-            [this](const QString& message) { UserNotice::show(this, message); });
+    const auto tellUser = [this](const QString& message) { UserNotice::show(this, message); };
+    connect(controller->rfWriter, &SDRFileWriter::recordingFailed, this, tellUser);
+    connect(controller->rfWriter, &SDRFileWriter::blocksMissing, this, tellUser);
     connect(controller->rfWriter, &QThread::finished, this,
             [this] { recordButton->setState(controller->isRFRecording()); });
-    connect(controller->mp3Writer, &Mp3FileWriter::recordingFailed, this,
-            [this](const QString& message) { UserNotice::show(this, message); });
+    connect(controller->mp3Writer, &Mp3FileWriter::recordingFailed, this, tellUser);
     connect(controller->mp3Writer, &QThread::finished, this,
             [this] { mp3Button->setState(controller->isMp3Recording()); });
     connect(controller->rfReader, &SDRFileReader::SIG_playbackFailed, this, [this](const QString& message) {
