@@ -74,7 +74,7 @@ protected:
     RemoteTestServer server;
     SrvServer* srv = server.connect();
     std::unique_ptr<RemoteReceiverHardware> receiver =
-        std::make_unique<RemoteReceiverHardware>(findStream(server.streamUids[0]));
+        std::make_unique<RemoteReceiverHardware>(server.stream(server.streamUids[0]));
 
     void scriptHeldStream(const std::string& frames)
     {
@@ -215,7 +215,7 @@ TEST_F(RemoteReceiverTest, RadioContextIsPassedOnOnlyWhenItChanges)
     QSignalSpy retuned(receiver.get(), &RemoteReceiverHardware::RemoteWasRetuned);
     GeoTools& geo = GeoTools::instance();
     AntennaSystem* antenna = AntennaSystem::instance();
-    RemoteStream* stream = findStream(server.streamUids[0]);
+    RemoteStream* stream = server.stream(server.streamUids[0]);
 
     remote_rf_context context{};
     context.marker = 1;
@@ -298,7 +298,7 @@ TEST_F(RemoteReceiverTest, StreamsFromTheServerUntilFinalized)
 
     receiver->finalizeRXEngine();
     EXPECT_EQ(server.peer.countPath("streams/" + server.streamUids[0] + "/stop"), 1);
-    EXPECT_EQ(findStream(server.streamUids[0])->currentState(), RemoteStream::Finished);
+    EXPECT_EQ(server.stream(server.streamUids[0])->currentState(), RemoteStream::Finished);
 
     // A new start works on the same receiver.
     ASSERT_EQ(receiver->prepareRXEngine(), 1);
@@ -347,7 +347,7 @@ TEST_F(RemoteReceiverTest, AnUnreachableServerFailsTheStartWithinTheBound)
 {
     auto unreachable = std::make_unique<RemoteTestServer>();
     unreachable->connect();
-    RemoteReceiverHardware remote(findStream(unreachable->streamUids[0]));
+    RemoteReceiverHardware remote(unreachable->stream(unreachable->streamUids[0]));
     unreachable.reset(); // the port closes
 
     QElapsedTimer timer;
@@ -375,7 +375,7 @@ TEST_F(RemoteReceiverTest, AStreamWithoutARateIsRefusedWithoutATransfer)
         json.replace(json.find(rate), rate.size(), c.rateMember);
         rateless.peer.setJsonReply("streams", "{\"streams\":[" + json + "]}");
         rateless.connect();
-        RemoteStream* stream = findStream(uid);
+        RemoteStream* stream = rateless.stream(uid);
         ASSERT_NE(stream, nullptr) << c.what;
         // The server would deliver: only the missing rate can refuse the start.
         rateless.peer.setStream(rateless.rawPath(), heldStream(contextFrame(1024, 1, 145800000, 0, 0, 0)));
@@ -430,7 +430,7 @@ TEST_F(RemoteReceiverTest, DestroyingAStreamingReceiverStopsItsThreadFirst)
 {
     scriptHeldStream(contextFrame(1024, 1, 145800000, 0, 0, 0));
     ASSERT_EQ(receiver->prepareRXEngine(), 1);
-    RemoteStream* stream = findStream(server.streamUids[0]);
+    RemoteStream* stream = server.stream(server.streamUids[0]);
     EXPECT_TRUE(stream->isReceiving());
     QElapsedTimer timer;
     timer.start();
