@@ -162,7 +162,9 @@ void StreamFrameParser::takeFormat(const unsigned char* p)
     const float max = readFloat(p + 20);
     m_formatRefused = !std::isfinite(min) || !std::isfinite(max);
     if (m_formatRefused) {
-        std::fprintf(stderr, "stream_data error: a format block whose scale is not finite is refused\n");
+        if (!m_formatRefusalLogged)
+            std::fprintf(stderr, "stream_data error: format blocks whose scale is not finite are refused\n");
+        m_formatRefusalLogged = true;
         return;
     }
     m_sampleFormat = readI32(p + 12);

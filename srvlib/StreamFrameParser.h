@@ -39,7 +39,7 @@ struct StreamHandlers
 // not a finite number becomes 0 (counted, logged once per transfer), a format
 // block whose scale is not finite is refused with the frame it came with, and
 // a trailer whose centre or rate lies outside what a server may report
-// (PeerBounds.h) is ignored (logged once per transfer).
+// (PeerBounds.h) is ignored; each is logged once per transfer.
 class StreamFrameParser
 {
 public:
@@ -99,6 +99,7 @@ private:
     float m_min = 0.0f;
     float m_max = 0.0f;
     bool m_formatRefused = false;
+    bool m_formatRefusalLogged = false;
 
     uint64_t m_nonFiniteValues = 0;
     bool m_trailerRefused = false; // logged once
