@@ -182,7 +182,9 @@ int SrvServer::requestSources()
     reply.forEachObject([this](size_t, json_t* element) {
         auto* source = new SrvSource(this, element);
         if (!source->hasSoundRanges()) {
-            std::fprintf(stderr, "SrvServer error: a source whose centre, limits or rate are out of range is left out\n");
+            std::fprintf(
+                stderr,
+                "SrvServer error: a source whose centre, limits or rate are out of range is left out\n");
             delete source;
         } else if (registerSource(source))
             m_sources[source->uid()] = source;
@@ -204,7 +206,9 @@ int SrvServer::requestStreams()
             return;
         auto* stream = new RemoteStream(this, element);
         if (!stream->hasSoundRanges()) {
-            std::fprintf(stderr, "SrvServer error: a stream whose centre, limits or rate are out of range is left out\n");
+            std::fprintf(
+                stderr,
+                "SrvServer error: a stream whose centre, limits or rate are out of range is left out\n");
             delete stream;
         } else if (!stream->isUserTemporary() && registerStream(stream))
             m_streams[stream->uid()] = stream;

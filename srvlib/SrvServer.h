@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <jansson.h>
 #include <map>
 #include <memory>
-#include <jansson.h>
 #include <string>
 
 class SrvHttpClient;

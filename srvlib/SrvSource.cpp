@@ -35,13 +35,12 @@ SrvSource::SrvSource(SrvServer* server, json_t* object)
     parse(object);
 }
 
-template <class Table>
-void SrvSource::sizeTable(Table& table, json_t* array, size_t limit, const char* what)
+template <class Table> void SrvSource::sizeTable(Table& table, json_t* array, size_t limit, const char* what)
 {
     const size_t size = json_array_size(array);
     if (size > limit) {
-        std::fprintf(stderr, "SrvSource error: a source lists %zu %s, more than %zu: listed without them\n", size,
-                     what, limit);
+        std::fprintf(stderr, "SrvSource error: a source lists %zu %s, more than %zu: listed without them\n",
+                     size, what, limit);
         table.clear();
     } else {
         table.assign(size, typename Table::value_type());

@@ -297,7 +297,8 @@ bool StreamFrameParser::takeTrailer(const unsigned char* p)
     // A rate of 0 means "not known". The session stream's trailers carry no radio.
     if (m_kind != StreamKind::Session && (!isServerFrequency(centre) || (rate != 0 && !isServerRate(rate)))) {
         if (!m_trailerRefused)
-            std::fprintf(stderr, "stream_data error: a trailer whose centre or rate is out of range is ignored\n");
+            std::fprintf(stderr,
+                         "stream_data error: a trailer whose centre or rate is out of range is ignored\n");
         m_trailerRefused = true;
         return true;
     }

@@ -400,7 +400,8 @@ TEST_F(RemoteReceiverTest, AReceiverWithTooManyGainStagesIsListedWithoutThem)
     crowded.peer.setJsonReply("sources", "{\"sources\":[{\"UID\":\"" + crowded.channelizerUid +
                                              "\",\"name\":\"Canal\",\"Ctype\":\"Channelizer\",\"center\":"
                                              "\"145.8\",\"fmin\":\"144\",\"fmax\":\"146\",\"sr\":\"48000\","
-                                             "\"stages\":[" + stages + "]}]}");
+                                             "\"stages\":[" +
+                                             stages + "]}]}");
     crowded.connect();
     RemoteStream* stream = crowded.stream(crowded.streamUids[0]);
     ASSERT_NE(stream, nullptr);
@@ -420,7 +421,8 @@ TEST_F(RemoteReceiverTest, AStreamsUnsoundValuesNeverReachTheEngine)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     FrameFields hostile;
-    hostile.payload = floatPairs(std::vector<std::complex<float>>(1024, {nan, std::numeric_limits<float>::infinity()}));
+    hostile.payload =
+        floatPairs(std::vector<std::complex<float>>(1024, {nan, std::numeric_limits<float>::infinity()}));
     hostile.hasTrailer = true;
     hostile.trailer.marker = 2;
     hostile.trailer.centerHz = int64_t(1) << 62;

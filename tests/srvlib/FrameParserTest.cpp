@@ -298,13 +298,14 @@ TEST(FrameParser, SampleValuesThatAreNotFiniteBecomeZero)
     overflowing.min = -3e38f;
     overflowing.max = 3e38f; // max - min is beyond a float
     overflowing.payload = int16Pairs({{32767, 0}, {0, 0}});
-    const std::string stream = iqFrame({{nan, 1.0f}, {0.5f, inf}, {-inf, -nan}, {0.25f, -0.25f}}) +
-                               buildFrame(overflowing);
+    const std::string stream =
+        iqFrame({{nan, 1.0f}, {0.5f, inf}, {-inf, -nan}, {0.25f, -0.25f}}) + buildFrame(overflowing);
     Recorder r;
     StreamFrameParser parser(StreamKind::IQ, r.handlers());
     ASSERT_TRUE(parser.feed(stream.data(), stream.size()));
     ASSERT_EQ(r.iq.size(), 2u);
-    EXPECT_EQ(r.iq[0], (std::vector<std::complex<float>>{{0.0f, 1.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {0.25f, -0.25f}}));
+    EXPECT_EQ(r.iq[0],
+              (std::vector<std::complex<float>>{{0.0f, 1.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {0.25f, -0.25f}}));
     ASSERT_EQ(r.iq[1].size(), 2u);
     for (const std::complex<float>& sample : r.iq[1])
         EXPECT_TRUE(std::isfinite(sample.real()) && std::isfinite(sample.imag())) << sample;

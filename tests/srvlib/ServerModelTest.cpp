@@ -315,7 +315,8 @@ TEST_F(ServerModelTest, AServerNamesOnlyItsOwnSourcesAndStreams)
     ASSERT_TRUE(hostileClient.setServerKey(hostile.publicKeyText()));
     std::string pirate = sourceJson(chan, "Channelizer", wide);
     pirate.replace(pirate.find("Src " + chan), 4 + chan.size(), "Pirate");
-    hostile.setJsonReply("sources", "{\"sources\":[" + sourceJson(wide, "SignalSource") + "," + pirate + "]}");
+    hostile.setJsonReply("sources",
+                         "{\"sources\":[" + sourceJson(wide, "SignalSource") + "," + pirate + "]}");
     hostile.setJsonReply("streams", "{\"streams\":[" + streamJson(stream, chan) + "]}");
     hostile.setJsonReply("sources/*", pirate);
     SrvServer taker(&hostileClient);
@@ -490,15 +491,16 @@ TEST_F(ServerModelTest, GainStageAndRateTablesAreBounded)
         const std::string log = testing::internal::GetCapturedStderr();
         SrvSource* source = findSource(client.name(), uid);
         ASSERT_NE(source, nullptr) << c.member << " " << c.listed; // still listed
-        const size_t kept = std::string(c.member) == "stages" ? size_t(source->getGainStageCount())
-                                                              : source->rates().size();
+        const size_t kept =
+            std::string(c.member) == "stages" ? size_t(source->getGainStageCount()) : source->rates().size();
         EXPECT_EQ(kept, c.kept) << c.member << " " << c.listed;
         EXPECT_EQ(log.find("more than") != std::string::npos, c.kept == 0) << log;
         // A later reply cannot size the table again.
         json_t* again = parse(sourceWithTable(uid, c.member, c.listed));
         source->parse(again);
         json_decref(again);
-        EXPECT_EQ(std::string(c.member) == "stages" ? size_t(source->getGainStageCount()) : source->rates().size(),
+        EXPECT_EQ(std::string(c.member) == "stages" ? size_t(source->getGainStageCount())
+                                                    : source->rates().size(),
                   c.kept);
     }
 }
@@ -545,17 +547,12 @@ TEST_F(ServerModelTest, SourcesAndStreamsOutOfRangeAreLeftOut)
         bool listed;
     };
     const Case cases[] = {
-        {"center", "1000000", true}, // 1 THz
-        {"center", "0", true},
-        {"sr", "0", true},           // not known
-        {"sr", "1000", true},
-        {"sr", "1000000000", true},
-        {"center", "-0.000001", false},
-        {"center", "1000000.000001", false},
-        {"fmin", "-145", false},
-        {"fmax", "9000000000", false},
-        {"sr", "999", false},
-        {"sr", "1000000001", false},
+        {"center", "1000000", true},                       // 1 THz
+        {"center", "0", true},          {"sr", "0", true}, // not known
+        {"sr", "1000", true},           {"sr", "1000000000", true},
+        {"center", "-0.000001", false}, {"center", "1000000.000001", false},
+        {"fmin", "-145", false},        {"fmax", "9000000000", false},
+        {"sr", "999", false},           {"sr", "1000000001", false},
         {"sr", "-48000", false},
     };
     for (const Case& c : cases) {
