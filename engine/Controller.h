@@ -199,7 +199,7 @@ public slots:
     void setSquelchLevel(float dbfs);
     // A remote receiver's centre moved to newF: the channels keep their
     // frequencies when they stay within the rate (a rate of 0, unknown, keeps
-    // the offsets).
+    // the offsets). A centre below 0 or beyond 1 THz is ignored.
     void SLOT_RemoteWasRetuned(qlonglong newF, int newSR);
 
 signals:

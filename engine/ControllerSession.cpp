@@ -3,6 +3,7 @@
 #include "engine/Controller.h"
 
 #include "engine/ReceiverHardware.h"
+#include "engine/record/RfFormat.h"
 
 #include <QDebug>
 
@@ -42,6 +43,11 @@ void Controller::detachRemoteSession()
 
 void Controller::SLOT_RemoteWasRetuned(qlonglong newF, int newSR)
 {
+    // Only a centre a receiver can have: the move below must not overflow.
+    if (newF < 0 || double(newF) > RfFormat::MaxCenterHz) {
+        qWarning() << "Controller::SLOT_RemoteWasRetuned a remote centre out of range is ignored:" << newF;
+        return;
+    }
     const qint64 moved = hwCenter.load() - newF;
     hwCenter = newF;
     if (newSR > 0) {

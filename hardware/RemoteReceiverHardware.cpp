@@ -4,6 +4,7 @@
 #include "engine/SampleFifo.h"
 #include "map/geo/GeoTools.h"
 #include "srvlib/RemoteStream.h"
+#include "srvlib/SrvHttpClient.h"
 #include "srvlib/SrvRegistry.h"
 #include "srvlib/SrvServer.h"
 #include "srvlib/SrvSource.h"
@@ -69,7 +70,8 @@ RemoteReceiverHardware::RemoteReceiverHardware(RemoteStream* stream, QObject* pa
 }
 
 RemoteReceiverHardware::RemoteReceiverHardware(SrvHttpClient* client, const QString& key, QObject* parent)
-    : QObject(parent), m_client(client), m_stream(findStream(key.toStdString()))
+    : QObject(parent), m_client(client),
+      m_stream(client != nullptr ? findStream(client->name(), key.toStdString()) : nullptr)
 {
     init();
 }
@@ -84,7 +86,7 @@ void RemoteReceiverHardware::init()
     if (m_client == nullptr && m_server != nullptr)
         m_client = m_server->client();
     m_key = m_stream->uid();
-    m_source = findSource(m_stream->source());
+    m_source = findSource(m_stream->serverName(), m_stream->source());
     if (m_source == nullptr)
         return;
     copyName(m_name, sizeof m_name, QString::fromStdString(m_source->name()).toLocal8Bit());

@@ -49,8 +49,7 @@ public:
     // Wraps a registered stream; the stream, its source, server and client
     // belong to the server model and stay.
     explicit RemoteReceiverHardware(RemoteStream* stream, QObject* parent = nullptr);
-    // The registered stream of that UID, reached through client (which must be
-    // the stream's own or one of the same server).
+    // The registered stream of that UID among the streams of client's server.
     RemoteReceiverHardware(SrvHttpClient* client, const QString& key, QObject* parent = nullptr);
     ~RemoteReceiverHardware() override;
 

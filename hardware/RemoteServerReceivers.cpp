@@ -14,11 +14,11 @@
 
 namespace RemoteServerReceivers {
 
-bool isListed(const QVector<ReceiverHardware*>& listed, const std::string& uid)
+bool isListed(const QVector<ReceiverHardware*>& listed, const RemoteStream* stream)
 {
     for (ReceiverHardware* receiver : listed) {
         auto* remote = dynamic_cast<RemoteReceiverHardware*>(receiver);
-        if (remote != nullptr && remote->key() == uid)
+        if (remote != nullptr && remote->stream() == stream)
             return true;
     }
     return false;
@@ -33,7 +33,7 @@ QVector<RemoteReceiverHardware*> newChannelizerReceivers(const QVector<ReceiverH
     for (RemoteStream* stream : *streams) {
         if (lines.adding)
             write("adding RemoteReceiverHardware " + QString::fromStdString(stream->uid()));
-        if (isListed(listed, stream->uid())) {
+        if (isListed(listed, stream)) {
             if (lines.alreadyListed != nullptr)
                 write(lines.alreadyListed);
             continue;

@@ -6,6 +6,7 @@
 
 class ReceiverHardware;
 class RemoteReceiverHardware;
+class RemoteStream;
 class SrvHttpClient;
 class SrvServer;
 
@@ -13,8 +14,9 @@ class SrvServer;
 // connected servers into receivers.
 namespace RemoteServerReceivers {
 
-// Whether a listed remote receiver already wraps the stream of that UID.
-bool isListed(const QVector<ReceiverHardware*>& listed, const std::string& uid);
+// Whether a listed remote receiver already wraps that stream (streams of two
+// servers may share a UID).
+bool isListed(const QVector<ReceiverHardware*>& listed, const RemoteStream* stream);
 
 // The debug lines a caller writes while it goes through the streams; a null
 // text writes nothing.

@@ -30,6 +30,7 @@ bool RemoteStream::parse(json_t* object)
     std::lock_guard<std::mutex> guard(m_lock);
     jsonGetString(object, "UID", m_uid);
     jsonGetString(object, "name", m_name);
+    cutText(m_name, kMaxNameLength);
     jsonGetString(object, "source", m_source);
     jsonUpdateInt(object, "max_users", m_maxUsers);
     jsonUpdateInt(object, "subscribers", m_subscribers);
@@ -50,6 +51,11 @@ std::string RemoteStream::key(bool withHost) const
     if (withHost && m_client != nullptr)
         return uid() + "@" + m_client->name();
     return uid();
+}
+
+std::string RemoteStream::serverName() const
+{
+    return m_client != nullptr ? m_client->name() : std::string();
 }
 
 std::string RemoteStream::uid() const
@@ -106,6 +112,13 @@ bool RemoteStream::isUserTemporary() const
     return m_userTemp;
 }
 
+bool RemoteStream::hasSoundRanges() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return isServerFrequency(m_center.load()) && isServerFrequency(m_fmin) && isServerFrequency(m_fmax) &&
+           (m_sr == 0 || isServerRate(m_sr));
+}
+
 namespace {
 
 // A stream object that can be trusted: centre and limits each present and a
@@ -150,7 +163,7 @@ bool RemoteStream::tuneRequest(int64_t hz)
 
 bool RemoteStream::setGain(float value, int n)
 {
-    SrvSource* streamSource = findSource(source());
+    SrvSource* streamSource = findSource(serverName(), source());
     return streamSource != nullptr && streamSource->setGain(value, n);
 }
 

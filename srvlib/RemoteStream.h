@@ -38,6 +38,8 @@ public:
     bool parse(json_t* object);
 
     std::string key(bool withHost) const;
+    // The name of the server's client, "" without one (see SrvSource::serverName).
+    std::string serverName() const;
     std::string uid() const;
     std::string name() const;
     std::string source() const;
@@ -48,6 +50,10 @@ public:
     int maxUsers() const;
     int subscribers() const;
     bool isUserTemporary() const;
+    // The centre, limits and rate lie within the ranges a server may report
+    // (PeerBounds.h), a rate of 0 meaning "not known": a stream outside them
+    // is not listed.
+    bool hasSoundRanges() const;
     SrvServer* server() const { return m_server; }
 
     // A centre reported by the stream itself (from the radio context).

@@ -5,6 +5,7 @@
 #include <string>
 
 // A bookmark of a server's list: "name", "ID", "frequency" (MHz), "longitude", "latitude".
+// Names of bookmarks and bands are cut to kMaxMessageLength characters.
 struct SrvBookmark
 {
     explicit SrvBookmark(json_t* object);

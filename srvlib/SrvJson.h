@@ -4,6 +4,8 @@
 #include <jansson.h>
 #include <string>
 
+#include "PeerBounds.h"
+
 // Reading the members of the server's JSON replies. Numbers travel as JSON
 // strings; a member that is missing or not a string reads as 0 (a JSON number
 // included). Texts are copied only from JSON strings, else the target keeps
@@ -18,8 +20,6 @@ int64_t jsonGetFrequency(json_t* object, const char* key);
 bool jsonUpdateInt(json_t* object, const char* key, int& target);
 bool jsonUpdateFrequency(json_t* object, const char* key, int64_t& target);
 
-// The highest frequency a server may report (1 THz).
-const int64_t kMaxServerFrequencyHz = 1000000000000LL;
 // A frequency member that must be there and be a sound frequency: a string
 // holding a finite number of MHz that comes to 0 to kMaxServerFrequencyHz.
 // False, leaving *hz alone, otherwise.

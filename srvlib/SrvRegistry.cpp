@@ -9,11 +9,14 @@
 
 namespace {
 
+// UID first, so that a list comes in UID order.
+using Key = std::pair<std::string, std::string>;
+
 struct Registries
 {
     std::mutex lock;
-    std::map<std::string, SrvSource*> sources;
-    std::map<std::string, RemoteStream*> streams;
+    std::map<Key, SrvSource*> sources;
+    std::map<Key, RemoteStream*> streams;
 };
 
 // Never destroyed: the registered objects live as long as the process.
@@ -23,7 +26,7 @@ Registries& registries()
     return *instance;
 }
 
-template <class T> std::vector<T*>* listOf(const std::map<std::string, T*>& map)
+template <class T> std::vector<T*>* listOf(const std::map<Key, T*>& map)
 {
     auto* list = new std::vector<T*>();
     list->reserve(map.size());
@@ -38,38 +41,38 @@ bool registerSource(SrvSource* source)
 {
     Registries& r = registries();
     std::lock_guard<std::mutex> lock(r.lock);
-    return r.sources.emplace(source->uid(), source).second;
+    return r.sources.emplace(Key(source->uid(), source->serverName()), source).second;
 }
 
 bool registerStream(RemoteStream* stream)
 {
     Registries& r = registries();
     std::lock_guard<std::mutex> lock(r.lock);
-    if (!r.streams.emplace(stream->uid(), stream).second)
+    if (!r.streams.emplace(Key(stream->uid(), stream->serverName()), stream).second)
         return false;
     std::printf("new stream UID=[%s]\n", stream->uid().c_str());
     return true;
 }
 
-SrvSource* findSource(const std::string& uid)
+SrvSource* findSource(const std::string& server, const std::string& uid)
 {
     Registries& r = registries();
     std::lock_guard<std::mutex> lock(r.lock);
-    auto it = r.sources.find(uid);
+    auto it = r.sources.find(Key(uid, server));
     return it != r.sources.end() ? it->second : nullptr;
 }
 
-RemoteStream* findStream(const std::string& uid)
+RemoteStream* findStream(const std::string& server, const std::string& uid)
 {
     Registries& r = registries();
     std::lock_guard<std::mutex> lock(r.lock);
-    auto it = r.streams.find(uid);
+    auto it = r.streams.find(Key(uid, server));
     return it != r.streams.end() ? it->second : nullptr;
 }
 
-bool hasSource(const std::string& uid)
+bool hasSource(const std::string& server, const std::string& uid)
 {
-    return findSource(uid) != nullptr;
+    return findSource(server, uid) != nullptr;
 }
 
 std::vector<RemoteStream*>* listStreams()

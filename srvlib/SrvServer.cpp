@@ -87,6 +87,21 @@ double jsonGetDegrees(json_t* object, const char* key, double limit)
 
 } // namespace
 
+SrvServerReply readServerReply(json_t* object, const SrvServerReply& fallback)
+{
+    SrvServerReply reply = fallback;
+    jsonGetString(object, "UID", reply.uid);
+    jsonGetString(object, "name", reply.name);
+    cutText(reply.name, kMaxNameLength);
+    reply.latitude = jsonGetDegrees(object, "latitude", 90);
+    reply.longitude = jsonGetDegrees(object, "longitude", 180);
+    reply.asl = jsonGetDouble(object, "asl");
+    // Read in 64 bits: two counts near the int limit must add without overflow.
+    reply.sources = jsonGetInt(object, "sources");
+    reply.streams = jsonGetInt(object, "streams");
+    return reply;
+}
+
 SrvServer::SrvServer(SrvHttpClient* client)
     : m_client(client), m_label(client->name()), m_host(client->host()), m_port(client->port())
 {
@@ -112,15 +127,18 @@ bool SrvServer::connect(const char* alias)
     json_t* json = requestJson(m_client, "server");
     if (json == nullptr)
         return false;
-    jsonGetString(json, "UID", m_label);
-    jsonGetString(json, "name", m_serverName);
-    m_latitude = jsonGetDegrees(json, "latitude", 90);
-    m_longitude = jsonGetDegrees(json, "longitude", 180);
-    m_asl = jsonGetDouble(json, "asl");
-    // Added in 64 bits: two counts near the int limit must not overflow.
-    const int64_t sources = jsonGetInt(json, "sources");
-    const int64_t streams = jsonGetInt(json, "streams");
+    SrvServerReply known;
+    known.uid = m_label;
+    known.name = m_serverName;
+    const SrvServerReply reply = readServerReply(json, known);
     json_decref(json);
+    m_label = reply.uid;
+    m_serverName = reply.name;
+    m_latitude = reply.latitude;
+    m_longitude = reply.longitude;
+    m_asl = reply.asl;
+    const int64_t sources = reply.sources;
+    const int64_t streams = reply.streams;
     if (sources < 0 || streams < 0) {
         std::fprintf(stderr, "SrvServer::connect() error: the server counts %lld sources and %lld streams\n",
                      static_cast<long long>(sources), static_cast<long long>(streams));
@@ -163,10 +181,15 @@ int SrvServer::requestSources()
         return -1;
     reply.forEachObject([this](size_t, json_t* element) {
         auto* source = new SrvSource(this, element);
-        if (registerSource(source))
+        if (!source->hasSoundRanges()) {
+            std::fprintf(
+                stderr,
+                "SrvServer error: a source whose centre, limits or rate are out of range is left out\n");
+            delete source;
+        } else if (registerSource(source))
             m_sources[source->uid()] = source;
         else
-            delete source; // a UID already known (from this or another server)
+            delete source; // a UID this server already listed
     });
     return int(reply.size());
 }
@@ -179,10 +202,15 @@ int SrvServer::requestStreams()
     reply.forEachObject([this](size_t, json_t* element) {
         std::string sourceUid;
         jsonGetString(element, "source", sourceUid);
-        if (!hasSource(sourceUid))
+        if (!hasSource(m_client->name(), sourceUid))
             return;
         auto* stream = new RemoteStream(this, element);
-        if (!stream->isUserTemporary() && registerStream(stream))
+        if (!stream->hasSoundRanges()) {
+            std::fprintf(
+                stderr,
+                "SrvServer error: a stream whose centre, limits or rate are out of range is left out\n");
+            delete stream;
+        } else if (!stream->isUserTemporary() && registerStream(stream))
             m_streams[stream->uid()] = stream;
         else
             delete stream;

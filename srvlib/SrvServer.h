@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <jansson.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,19 @@ class RemoteStream;
 class VantorCBHandler;
 struct SrvBookmark;
 struct SrvBand;
+
+// The "server" reply: the server's identity, position and counts. A position
+// outside [-90, 90] or [-180, 180] degrees reads as 0 ("unknown"); the name
+// is cut to kMaxNameLength characters.
+struct SrvServerReply
+{
+    std::string uid;
+    std::string name;
+    double latitude = 0.0, longitude = 0.0, asl = 0.0;
+    int64_t sources = 0, streams = 0;
+};
+// Reads a "server" reply; members it lacks keep the values of fallback.
+SrvServerReply readServerReply(json_t* object, const SrvServerReply& fallback);
 
 // What the client knows of one remote receiver server: its identity and
 // position, the sources and streams it registered, its bookmarks and band
@@ -66,6 +80,8 @@ public:
     // transfer sees the stop at least about once a second).
     void stopSessionStream();
     // One complete frame of the session stream; always 1, so the stream goes on.
+    // Texts reach the handler cut: chat sender and text and spot names to
+    // kMaxMessageLength characters, indicator names and units to kMaxNameLength.
     int dispatchMessage(int32_t type, const char* payload, size_t length);
     // False when the request was refused (too long) or got no reply.
     bool sendMessage(const char* recipient, const char* message);

@@ -3,6 +3,7 @@
 #include "SrvServer.h"
 
 #include "Base64Variant.h"
+#include "PeerBounds.h"
 #include "SrvHttpClient.h"
 #include "SrvJson.h"
 #include "VantorCBHandler.h"
@@ -100,13 +101,17 @@ int SrvServer::dispatchMessage(int32_t type, const char* payload, size_t length)
         std::string from, msg;
         jsonGetString(json, "from", from);
         jsonGetString(json, "msg", msg);
+        cutText(from, kMaxMessageLength);
         // The handler sees the decoded text up to its first NUL.
         std::string text = decodeBase64Variant(msg);
+        text.resize(std::strlen(text.c_str()));
+        cutText(text, kMaxMessageLength);
         if (handler != nullptr)
             handler->txtMsg(from.c_str(), text.c_str());
     } else if (ctype == "SpotInfo") {
         std::string name;
         jsonGetString(json, "name", name);
+        cutText(name, kMaxMessageLength);
         if (handler != nullptr)
             handler->spot(name.c_str(), jsonGetDouble(json, "latitude"), jsonGetDouble(json, "longitude"),
                           jsonGetDouble(json, "frequencyMHZ"), jsonGetInt(json, "lifeTimeMinutes"));
@@ -114,6 +119,8 @@ int SrvServer::dispatchMessage(int32_t type, const char* payload, size_t length)
         std::string name, unit;
         jsonGetString(json, "indicator_name", name);
         jsonGetString(json, "indicator_unit", unit);
+        cutText(name, kMaxNameLength);
+        cutText(unit, kMaxNameLength);
         if (handler != nullptr)
             handler->updateIndicator(name.c_str(), unit.c_str(), jsonGetDouble(json, "value"));
     } else if (ctype != "AliveMessage") {

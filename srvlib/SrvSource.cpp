@@ -6,6 +6,7 @@
 #include "SrvServer.h"
 #include "WireText.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -34,10 +35,24 @@ SrvSource::SrvSource(SrvServer* server, json_t* object)
     parse(object);
 }
 
+template <class Table> void SrvSource::sizeTable(Table& table, json_t* array, size_t limit, const char* what)
+{
+    const size_t size = json_array_size(array);
+    if (size > limit) {
+        std::fprintf(stderr, "SrvSource error: a source lists %zu %s, more than %zu: listed without them\n",
+                     size, what, limit);
+        table.clear();
+    } else {
+        table.assign(size, typename Table::value_type());
+    }
+}
+
 bool SrvSource::parse(json_t* object)
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     jsonGetString(object, "UID", m_uid);
     jsonGetString(object, "name", m_name);
+    cutText(m_name, kMaxNameLength);
     jsonGetString(object, "Ctype", m_ctype);
     jsonGetString(object, "input", m_input);
     json_t* ctype = json_object_get(object, "Ctype");
@@ -57,7 +72,7 @@ bool SrvSource::parse(json_t* object)
     json_t* rates = json_object_get(object, "rates");
     if (json_is_array(rates)) {
         if (!m_ratesSized) {
-            m_rates.assign(json_array_size(rates), 0);
+            sizeTable(m_rates, rates, kMaxSampleRates, "rates");
             m_ratesSized = true;
         }
         forEachSlotObject(rates, m_rates.size(),
@@ -67,7 +82,7 @@ bool SrvSource::parse(json_t* object)
     json_t* stages = json_object_get(object, "stages");
     if (json_is_array(stages)) {
         if (!m_stagesSized) {
-            m_stages.assign(json_array_size(stages), SrvGainStage());
+            sizeTable(m_stages, stages, kMaxGainStages, "gain stages");
             m_stagesSized = true;
         }
         forEachSlotObject(stages, m_stages.size(), [&](size_t id, json_t* element) {
@@ -78,6 +93,8 @@ bool SrvSource::parse(json_t* object)
             s.value = jsonGetDouble(element, "value");
             jsonGetString(element, "unit_name", s.unitName);
             jsonGetString(element, "name", s.name);
+            cutText(s.unitName, kMaxNameLength);
+            cutText(s.name, kMaxNameLength);
         });
     }
     return true;
@@ -86,63 +103,149 @@ bool SrvSource::parse(json_t* object)
 std::string SrvSource::key(bool withHost) const
 {
     if (withHost && m_client != nullptr)
-        return m_uid + "@" + m_client->name();
+        return uid() + "@" + m_client->name();
+    return uid();
+}
+
+std::string SrvSource::serverName() const
+{
+    return m_client != nullptr ? m_client->name() : std::string();
+}
+
+std::string SrvSource::uid() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
     return m_uid;
+}
+
+std::string SrvSource::name() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_name;
+}
+
+std::string SrvSource::ctype() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_ctype;
+}
+
+std::string SrvSource::input() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_input;
+}
+
+int SrvSource::kind() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_kind;
+}
+
+int64_t SrvSource::center() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_center;
+}
+
+int64_t SrvSource::fmax() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_fmax;
+}
+
+int64_t SrvSource::fmin() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_fmin;
+}
+
+int SrvSource::locked() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_locked;
+}
+
+int SrvSource::sampleRate() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_sr;
+}
+
+std::vector<int> SrvSource::rates() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_rates;
 }
 
 SrvSource* SrvSource::inputSource() const
 {
-    return findSource(m_input);
+    return findSource(serverName(), input());
 }
 
-const SrvGainStage* SrvSource::stage(int n) const
+bool SrvSource::hasSoundRanges() const
 {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return isServerFrequency(m_center) && isServerFrequency(m_fmin) && isServerFrequency(m_fmax) &&
+           (m_sr == 0 || isServerRate(m_sr));
+}
+
+bool SrvSource::stage(int n, SrvGainStage* copy) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
     if (m_stages.empty() || n < 0)
-        return nullptr;
-    return &m_stages[size_t(n) % m_stages.size()];
+        return false;
+    *copy = m_stages[size_t(n) % m_stages.size()];
+    return true;
+}
+
+int SrvSource::getGainStageCount() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return int(m_stages.size());
 }
 
 std::string SrvSource::getGainStageName(int n) const
 {
-    const SrvGainStage* s = stage(n);
-    return s != nullptr ? s->name : std::string();
+    SrvGainStage s;
+    return stage(n, &s) ? s.name : std::string();
 }
 
 std::string SrvSource::getGainStageUnitName(int n) const
 {
-    const SrvGainStage* s = stage(n);
-    return s != nullptr ? s->unitName : std::string();
+    SrvGainStage s;
+    return stage(n, &s) ? s.unitName : std::string();
 }
 
 double SrvSource::getGainValue(int n) const
 {
-    const SrvGainStage* s = stage(n);
-    return s != nullptr ? s->value : 0.0;
+    SrvGainStage s;
+    return stage(n, &s) ? s.value : 0.0;
 }
 
 double SrvSource::getMinGainValue(int n) const
 {
-    const SrvGainStage* s = stage(n);
-    return s != nullptr ? s->min : 0.0;
+    SrvGainStage s;
+    return stage(n, &s) ? s.min : 0.0;
 }
 
 double SrvSource::getMaxGainValue(int n) const
 {
-    const SrvGainStage* s = stage(n);
-    return s != nullptr ? s->max : 0.0;
+    SrvGainStage s;
+    return stage(n, &s) ? s.max : 0.0;
 }
 
 bool SrvSource::setGain(float value, int n)
 {
-    const SrvGainStage* s = stage(n);
-    if (s == nullptr || m_client == nullptr)
+    SrvGainStage s;
+    if (!stage(n, &s) || m_client == nullptr)
         return false;
-    if (float(s->min) > value)
-        value = float(s->min);
-    if (value > float(s->max))
-        value = float(s->max);
+    if (float(s.min) > value)
+        value = float(s.min);
+    if (value > float(s.max))
+        value = float(s.max);
     std::string path =
-        "sources/" + encodePathText(m_uid) + "/gain/" + std::to_string(n) + "/" + formatFixed(value, 1);
+        "sources/" + encodePathText(uid()) + "/gain/" + std::to_string(n) + "/" + formatFixed(value, 1);
     char* reply = m_client->request(path.c_str());
     if (reply == nullptr)
         return false;

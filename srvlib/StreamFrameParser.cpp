@@ -1,5 +1,7 @@
 #include "StreamFrameParser.h"
 
+#include "PeerBounds.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -156,9 +158,18 @@ bool StreamFrameParser::takeHeader(const unsigned char* p)
 
 void StreamFrameParser::takeFormat(const unsigned char* p)
 {
+    const float min = readFloat(p + 16);
+    const float max = readFloat(p + 20);
+    m_formatRefused = !std::isfinite(min) || !std::isfinite(max);
+    if (m_formatRefused) {
+        if (!m_formatRefusalLogged)
+            std::fprintf(stderr, "stream_data error: format blocks whose scale is not finite are refused\n");
+        m_formatRefusalLogged = true;
+        return;
+    }
     m_sampleFormat = readI32(p + 12);
-    m_min = readFloat(p + 16);
-    m_max = readFloat(p + 20);
+    m_min = min;
+    m_max = max;
 }
 
 void StreamFrameParser::takeBlockB(const unsigned char* p)
@@ -192,6 +203,8 @@ bool StreamFrameParser::deliverIQ(const unsigned char* p)
 {
     size_t pairSize = 8;
     if (m_frameHasFormat) {
+        if (m_formatRefused)
+            return true; // delivers nothing, as an unknown format
         if (m_sampleFormat == kFormatInt16)
             pairSize = 4;
         else if (m_sampleFormat == kFormatInt8)
@@ -230,6 +243,8 @@ bool StreamFrameParser::deliverIQ(const unsigned char* p)
                 std::complex<float>(float(magnitude * std::cos(phase)), float(magnitude * std::sin(phase)));
         }
     }
+    // A finite scale may still overflow; float pairs come as they were sent.
+    zeroNonFinite(reinterpret_cast<float*>(samples), 2 * count);
     if (m_handlers.iq == nullptr) {
         std::free(samples);
         return true;
@@ -237,14 +252,30 @@ bool StreamFrameParser::deliverIQ(const unsigned char* p)
     return m_handlers.iq(int(count), samples, &m_context, m_handlers.iqUser) > 0;
 }
 
+void StreamFrameParser::zeroNonFinite(float* values, size_t count)
+{
+    const uint64_t before = m_nonFiniteValues;
+    for (size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i])) {
+            values[i] = 0.0f;
+            ++m_nonFiniteValues;
+        }
+    }
+    if (before == 0 && m_nonFiniteValues > 0)
+        std::fprintf(stderr, "stream_data error: values that are not finite numbers are replaced by 0\n");
+}
+
 bool StreamFrameParser::deliverSpectrum(const unsigned char* p)
 {
+    if (m_frameHasFormat && m_formatRefused)
+        return true;
     // At least one value's room: an empty line still gets an array of its own.
     float* values = static_cast<float*>(std::malloc(std::max<size_t>(m_payloadLength, 1) * sizeof(float)));
     if (values == nullptr)
         return false;
     for (uint32_t i = 0; i < m_payloadLength; ++i)
         values[i] = m_min + float(p[i] / 255.0 * (m_max - m_min));
+    zeroNonFinite(values, m_payloadLength);
     if (m_handlers.spectrum == nullptr) {
         std::free(values);
         return true;
@@ -261,10 +292,20 @@ bool StreamFrameParser::deliverSession(const char* payload, size_t length)
 
 bool StreamFrameParser::takeTrailer(const unsigned char* p)
 {
+    const int64_t centre = readI64(p + 8);
+    const uint32_t rate = readU32(p + 16);
+    // A rate of 0 means "not known". The session stream's trailers carry no radio.
+    if (m_kind != StreamKind::Session && (!isServerFrequency(centre) || (rate != 0 && !isServerRate(rate)))) {
+        if (!m_trailerRefused)
+            std::fprintf(stderr,
+                         "stream_data error: a trailer whose centre or rate is out of range is ignored\n");
+        m_trailerRefused = true;
+        return true;
+    }
     int64_t previousMarker = m_context.marker;
     m_context.marker = readI64(p);
-    m_context.rx_center = readI64(p + 8);
-    m_context.rate = float(readU32(p + 16));
+    m_context.rx_center = centre;
+    m_context.rate = float(rate);
     m_context.longitude = readFloat(p + 20);
     m_context.latitude = readFloat(p + 24);
     m_context.reserved = readFloat(p + 28);

@@ -34,6 +34,12 @@ struct StreamHandlers
 //
 // Frame: header (48 bytes), format block (24, when flagged), block B (16),
 // payload (header word 11 bytes), trailer (42, when flagged); little-endian.
+//
+// What a server sends is checked before it is passed on: a sample that is
+// not a finite number becomes 0 (counted, logged once per transfer), a format
+// block whose scale is not finite is refused with the frame it came with, and
+// a trailer whose centre or rate lies outside what a server may report
+// (PeerBounds.h) is ignored; each is logged once per transfer.
 class StreamFrameParser
 {
 public:
@@ -51,6 +57,8 @@ public:
 
     const remote_rf_context& context() const { return m_context; }
     StreamKind kind() const { return m_kind; }
+    // Sample values (I or Q) that were not finite and were replaced by 0.
+    uint64_t nonFiniteValues() const { return m_nonFiniteValues; }
 
 private:
     enum class Part { Header, Format, BlockB, Payload, Trailer };
@@ -66,6 +74,8 @@ private:
     size_t partSize() const;
 
     bool deliverIQ(const unsigned char* p);
+    // Replaces each value that is not finite by 0, counting them.
+    void zeroNonFinite(float* values, size_t count);
     bool deliverSpectrum(const unsigned char* p);
     bool deliverSession(const char* payload, size_t length);
 
@@ -83,10 +93,16 @@ private:
     bool m_frameHasTrailer = false;
     uint32_t m_payloadLength = 0;
 
-    // The latest format block; kept for later frames until the next one.
+    // The latest format block; kept for later frames until the next one. A
+    // refused block changes none of it and refuses its frame.
     int32_t m_sampleFormat = 0;
     float m_min = 0.0f;
     float m_max = 0.0f;
+    bool m_formatRefused = false;
+    bool m_formatRefusalLogged = false;
+
+    uint64_t m_nonFiniteValues = 0;
+    bool m_trailerRefused = false; // logged once
 
     // A session payload waiting for its frame's trailer.
     std::string m_sessionPayload;

@@ -42,6 +42,14 @@ void BiquadSection::initialise(int newType, double newCentre, double newQ, doubl
     z2 = 0.0;
 }
 
+void BiquadSection::restartIfNotFinite()
+{
+    if (!std::isfinite(z1) || !std::isfinite(z2)) {
+        z1 = 0.0;
+        z2 = 0.0;
+    }
+}
+
 void BiquadSection::computeCoefficients()
 {
     const double K = std::tan(M_PI * centre);

@@ -29,6 +29,9 @@ struct BiquadSection
     // A type outside 0..6 leaves the coefficients unchanged.
     void computeCoefficients();
 
+    // Clears a state that is no longer finite (a non-finite input reached it).
+    void restartIfNotFinite();
+
     double process(double x)
     {
         const double y = a0 * x + z1;

@@ -90,5 +90,10 @@ void Equalizer::process(Complex* block, int count)
         }
         block[i] = Complex(static_cast<float>(left), static_cast<float>(right));
     }
+    // A non-finite sample would otherwise silence every later block.
+    for (int band = 0; band < kBandCount; ++band) {
+        m_leftSections[band].restartIfNotFinite();
+        m_rightSections[band].restartIfNotFinite();
+    }
     m_lock.release();
 }

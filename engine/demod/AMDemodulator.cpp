@@ -22,6 +22,12 @@ float AMDemodulator::demodulate(Complex* samples, int count, SampleContext*)
         const float im = samples[i].imag();
         const float magnitude = std::sqrt(re * re + im * im);
         const float y = static_cast<float>(0.98 * dcState + magnitude);
+        if (!std::isfinite(y)) {
+            // A value that is not a number would stay in the state for good.
+            samples[i] = Complex(0.0f, 0.0f);
+            dcState = 0.0f;
+            continue;
+        }
         samples[i] = Complex(y - dcState, 0.0f);
         dcState = y;
     }

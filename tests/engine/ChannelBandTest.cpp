@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,28 @@ TEST_F(ChannelBand, ARemoteCentreMoveBringsAChannelTheBandNoLongerCoversToItsEdg
         EXPECT_EQ(engine.getRxOffset(0), c.newA) << c.what;
         EXPECT_EQ(engine.getRxOffset(1), c.newB) << c.what;
     }
+}
+
+// A remote centre no receiver can have (a hostile server's trailer) changes
+// nothing: neither the channels nor the centre they are reported around.
+TEST_F(ChannelBand, ARemoteCentreOutOfRangeIsIgnored)
+{
+    attach();
+    ASSERT_EQ(engine.setRxOffset(5000, 0), 1);
+    ASSERT_EQ(engine.setRxOffset(-5000, 1), 1);
+    const qint64 centres[] = {-1, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                              1000000000001LL};
+    for (qint64 centre : centres) {
+        QSignalSpy spy(&engine, &Controller::MSG_ChannelizerIsRetuned);
+        engine.SLOT_RemoteWasRetuned(centre, 48000);
+        EXPECT_EQ(spy.count(), 0) << centre;
+        EXPECT_EQ(engine.getRxOffset(0), 5000) << centre;
+        EXPECT_EQ(engine.getRxOffset(1), -5000) << centre;
+    }
+    // The next sound report is measured from the centre the channels had.
+    engine.SLOT_RemoteWasRetuned(Centre + 1000, 48000);
+    EXPECT_EQ(engine.getRxOffset(0), 4000);
+    EXPECT_EQ(engine.getRxOffset(1), -6000);
 }
 
 // An offset from the board file is used only when it is a number within half

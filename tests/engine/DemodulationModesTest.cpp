@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -151,6 +152,25 @@ TEST(DemodulationModes, AmRemovesTheCarrierAndEachDemodulatorKeepsItsOwnState)
     Complex s(1.0f, 0.0f);
     b.demodulate(&s, 1, nullptr);
     EXPECT_FLOAT_EQ(s.real(), 1.0f);
+}
+
+// A sample that is not a number costs that sample, never the sound after it:
+// the DC state starts again from zero.
+TEST(DemodulationModes, AmStartsAgainAfterASampleThatIsNotANumber)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (Complex bad : {Complex(nan, 0.0f), Complex(0.0f, inf), Complex(-inf, nan)}) {
+        AMDemodulator am;
+        std::vector<Complex> block{Complex(0.6f, 0.8f), bad, Complex(0.6f, 0.8f), Complex(0.6f, 0.8f)};
+        am.demodulate(block.data(), int(block.size()), nullptr);
+        std::vector<Complex> next(3, Complex(0.6f, 0.8f));
+        am.demodulate(next.data(), 3, nullptr);
+        for (const Complex& s : block)
+            EXPECT_TRUE(std::isfinite(s.real())) << bad;
+        EXPECT_FLOAT_EQ(block[2].real(), 1.0f) << bad; // as from an empty state
+        EXPECT_FLOAT_EQ(next[0].real(), 0.9604f) << bad;
+    }
 }
 
 TEST(DemodulationModes, NbfmOutputIsTheFrequencyOverTheModulationFactor)

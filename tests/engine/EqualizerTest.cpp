@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -178,4 +179,27 @@ TEST(BiquadSection, UnknownTypeKeepsTheCoefficients)
     const double a0 = s.a0;
     s.setType(9);
     EXPECT_EQ(s.a0, a0);
+}
+
+// One block holding a value that is not a number (or infinite) does not silence
+// the sound that follows: the sections start again from zero.
+TEST_F(EqualizerTest, AValueThatIsNotANumberDoesNotSilenceLaterBlocks)
+{
+    Equalizer* eq = Equalizer::instance();
+    ASSERT_TRUE(eq->isEnabled());
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        Samples hostile = twoTones(480, 1000.0, 1000.0);
+        hostile[100] = {bad, bad};
+        eq->process(hostile.data(), static_cast<int>(hostile.size()));
+        Samples after = twoTones(4800, 1000.0, 1000.0);
+        eq->process(after.data(), static_cast<int>(after.size()));
+        float peak = 0.0f;
+        bool finite = true;
+        for (const auto& s : after) {
+            finite = finite && std::isfinite(s.real()) && std::isfinite(s.imag());
+            peak = std::max(peak, std::abs(s.real()));
+        }
+        EXPECT_TRUE(finite) << bad;
+        EXPECT_GT(peak, 0.01f) << bad;
+    }
 }

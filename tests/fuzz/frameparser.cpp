@@ -1,26 +1,38 @@
 // Fuzz target of the stream frame parser. The first byte picks the stream kind
 // and whether callbacks accept; the second the rhythm of the piece sizes; the
-// rest is the stream, fed piece by piece as libcurl would.
+// rest is the stream, fed piece by piece as libcurl would. Every value handed
+// on is a finite number, every radio context within what a server may report.
+#include "ServerReplyChecks.h"
+
+#include "srvlib/PeerBounds.h"
 #include "srvlib/StreamFrameParser.h"
 
 #include <cstdlib>
 
 namespace {
 
-int takeSamples(int, std::complex<float>* samples, remote_rf_context*, void* accept)
+int takeSamples(int count, std::complex<float>* samples, remote_rf_context*, void* accept)
 {
+    for (int i = 0; i < count; ++i) {
+        requireFinite(samples[i].real());
+        requireFinite(samples[i].imag());
+    }
     std::free(samples);
     return accept != nullptr ? 1 : 0;
 }
 
-int takeValues(int, float* values, remote_rf_context*, void* accept)
+int takeValues(int count, float* values, remote_rf_context*, void* accept)
 {
+    for (int i = 0; i < count; ++i)
+        requireFinite(values[i]);
     std::free(values);
     return accept != nullptr ? 1 : 0;
 }
 
-int takeContext(remote_rf_context*, void* accept)
+int takeContext(remote_rf_context* context, void* accept)
 {
+    require(isServerFrequency(context->rx_center));
+    require(context->rate == 0.0f || isServerRate(int64_t(context->rate)));
     return accept != nullptr ? 1 : 0;
 }
 

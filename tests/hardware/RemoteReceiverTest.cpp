@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -74,7 +75,7 @@ protected:
     RemoteTestServer server;
     SrvServer* srv = server.connect();
     std::unique_ptr<RemoteReceiverHardware> receiver =
-        std::make_unique<RemoteReceiverHardware>(findStream(server.streamUids[0]));
+        std::make_unique<RemoteReceiverHardware>(server.stream(server.streamUids[0]));
 
     void scriptHeldStream(const std::string& frames)
     {
@@ -215,7 +216,7 @@ TEST_F(RemoteReceiverTest, RadioContextIsPassedOnOnlyWhenItChanges)
     QSignalSpy retuned(receiver.get(), &RemoteReceiverHardware::RemoteWasRetuned);
     GeoTools& geo = GeoTools::instance();
     AntennaSystem* antenna = AntennaSystem::instance();
-    RemoteStream* stream = findStream(server.streamUids[0]);
+    RemoteStream* stream = server.stream(server.streamUids[0]);
 
     remote_rf_context context{};
     context.marker = 1;
@@ -298,7 +299,7 @@ TEST_F(RemoteReceiverTest, StreamsFromTheServerUntilFinalized)
 
     receiver->finalizeRXEngine();
     EXPECT_EQ(server.peer.countPath("streams/" + server.streamUids[0] + "/stop"), 1);
-    EXPECT_EQ(findStream(server.streamUids[0])->currentState(), RemoteStream::Finished);
+    EXPECT_EQ(server.stream(server.streamUids[0])->currentState(), RemoteStream::Finished);
 
     // A new start works on the same receiver.
     ASSERT_EQ(receiver->prepareRXEngine(), 1);
@@ -347,7 +348,7 @@ TEST_F(RemoteReceiverTest, AnUnreachableServerFailsTheStartWithinTheBound)
 {
     auto unreachable = std::make_unique<RemoteTestServer>();
     unreachable->connect();
-    RemoteReceiverHardware remote(findStream(unreachable->streamUids[0]));
+    RemoteReceiverHardware remote(unreachable->stream(unreachable->streamUids[0]));
     unreachable.reset(); // the port closes
 
     QElapsedTimer timer;
@@ -375,7 +376,7 @@ TEST_F(RemoteReceiverTest, AStreamWithoutARateIsRefusedWithoutATransfer)
         json.replace(json.find(rate), rate.size(), c.rateMember);
         rateless.peer.setJsonReply("streams", "{\"streams\":[" + json + "]}");
         rateless.connect();
-        RemoteStream* stream = findStream(uid);
+        RemoteStream* stream = rateless.stream(uid);
         ASSERT_NE(stream, nullptr) << c.what;
         // The server would deliver: only the missing rate can refuse the start.
         rateless.peer.setStream(rateless.rawPath(), heldStream(contextFrame(1024, 1, 145800000, 0, 0, 0)));
@@ -385,6 +386,70 @@ TEST_F(RemoteReceiverTest, AStreamWithoutARateIsRefusedWithoutATransfer)
         EXPECT_EQ(rateless.peer.countPath(rateless.rawPath()), 0) << c.what;
         EXPECT_EQ(stream->currentState(), RemoteStream::Reset) << c.what; // never started
     }
+}
+
+// A server that lists thousands of gain stages: its receiver is still
+// listed, without stages, so start-up asks no gain of it.
+TEST_F(RemoteReceiverTest, AReceiverWithTooManyGainStagesIsListedWithoutThem)
+{
+    RemoteTestServer crowded;
+    std::string stages;
+    for (int i = 0; i < 3000; ++i)
+        stages += (i > 0 ? "," : "") + std::string("{\"id\":\"") + std::to_string(i) +
+                  "\",\"name\":\"G\",\"unit_name\":\"dB\",\"min\":\"0\",\"max\":\"9\",\"value\":\"1\"}";
+    crowded.peer.setJsonReply("sources", "{\"sources\":[{\"UID\":\"" + crowded.channelizerUid +
+                                             "\",\"name\":\"Canal\",\"Ctype\":\"Channelizer\",\"center\":"
+                                             "\"145.8\",\"fmin\":\"144\",\"fmax\":\"146\",\"sr\":\"48000\","
+                                             "\"stages\":[" +
+                                             stages + "]}]}");
+    crowded.connect();
+    RemoteStream* stream = crowded.stream(crowded.streamUids[0]);
+    ASSERT_NE(stream, nullptr);
+    RemoteReceiverHardware remote(stream);
+    ASSERT_NE(remote.source(), nullptr);
+    EXPECT_STREQ(remote.getHardwareName(), "Canal");
+    EXPECT_EQ(remote.getRxGainStageCount(), 0);
+    crowded.peer.clearLog();
+    EXPECT_EQ(remote.setRxGain(5.0f, 0), 0);
+    EXPECT_TRUE(crowded.peer.paths().empty());
+}
+
+// A hostile stream: a frame of samples that are not numbers, and a trailer
+// moving the centre to where no receiver can be. The engine gets finite
+// samples and keeps the centre it had.
+TEST_F(RemoteReceiverTest, AStreamsUnsoundValuesNeverReachTheEngine)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    FrameFields hostile;
+    hostile.payload =
+        floatPairs(std::vector<std::complex<float>>(1024, {nan, std::numeric_limits<float>::infinity()}));
+    hostile.hasTrailer = true;
+    hostile.trailer.marker = 2;
+    hostile.trailer.centerHz = int64_t(1) << 62;
+    hostile.trailer.rate = 48000;
+    scriptHeldStream(contextFrame(1024, 1, 145810000, 0, 0, 0) + buildFrame(hostile) +
+                     contextFrame(1024, 1, 145810000, 0, 0, 0));
+    qRegisterMetaType<qlonglong>("qlonglong");
+    QueuedSpy retuned(receiver.get(), &RemoteReceiverHardware::RemoteWasRetuned); // on the stream thread
+
+    ASSERT_EQ(receiver->prepareRXEngine(), 1);
+    int total = 0;
+    bool finite = true;
+    ASSERT_TRUE(waitFor([&] {
+        int count = 0;
+        auto* samples = static_cast<std::complex<float>*>(receiver->getRXSamples(4, &count));
+        for (int i = 0; i < count; ++i)
+            finite = finite && std::isfinite(samples[i].real()) && std::isfinite(samples[i].imag());
+        total += count;
+        std::free(samples);
+        return total >= 3 * 1024;
+    }));
+    EXPECT_TRUE(finite);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(retuned.count(), 1);
+    EXPECT_EQ(retuned.at(0).at(0).toLongLong(), 145810000);
+    EXPECT_EQ(receiver->getRxCenterFreq(), 145810000);
+    receiver->finalizeRXEngine();
 }
 
 TEST_F(RemoteReceiverTest, AServerThatAnswersWithoutDataFailsTheStart)
@@ -430,7 +495,7 @@ TEST_F(RemoteReceiverTest, DestroyingAStreamingReceiverStopsItsThreadFirst)
 {
     scriptHeldStream(contextFrame(1024, 1, 145800000, 0, 0, 0));
     ASSERT_EQ(receiver->prepareRXEngine(), 1);
-    RemoteStream* stream = findStream(server.streamUids[0]);
+    RemoteStream* stream = server.stream(server.streamUids[0]);
     EXPECT_TRUE(stream->isReceiving());
     QElapsedTimer timer;
     timer.start();

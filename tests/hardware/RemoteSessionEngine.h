@@ -29,6 +29,6 @@ protected:
     TempWorkDir work;
     RemoteTestServer server;
     SrvServer* srv = server.connect("ALICE");
-    RemoteReceiverHardware receiver{findStream(server.streamUids[0])};
+    RemoteReceiverHardware receiver{server.stream(server.streamUids[0])};
     Controller engine{QStringLiteral("no such sound device")};
 };

@@ -55,7 +55,7 @@ protected:
     TempWorkDir work;
     RemoteTestServer server;
     SrvServer* srv = server.connect();
-    RemoteReceiverHardware receiver{findStream(server.streamUids[0])};
+    RemoteReceiverHardware receiver{server.stream(server.streamUids[0])};
     Controller engine{QStringLiteral("no such sound device")};
     QObject context;
     QStringList events;

@@ -4,6 +4,7 @@
 
 #include "hardware/dbRemoteSDR.h"
 #include "srvlib/SrvHttpClient.h"
+#include "srvlib/SrvRegistry.h"
 #include "srvlib/SrvServer.h"
 
 #include <QDir>
@@ -63,6 +64,11 @@ std::string RemoteTestServer::streamJson(const std::string& uid, const std::stri
            "\",\"max_users\":\"4\",\"subscribers\":\"1\",\"user_temp_stream\":\"0\",\"center\":\"" +
            std::to_string(centreHz / 1e6) + "\",\"fmin\":\"144\",\"fmax\":\"146\",\"sr\":\"" +
            std::to_string(m_rate) + "\"}";
+}
+
+RemoteStream* RemoteTestServer::stream(const std::string& uid) const
+{
+    return findStream(std::string(peer.host()) + ":" + std::to_string(peer.port()), uid);
 }
 
 SrvServer* RemoteTestServer::connect(const char* alias)

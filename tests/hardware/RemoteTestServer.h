@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+class RemoteStream;
 class SrvServer;
 
 // A name no other test of this process uses: sources and streams live in
-// process-wide registries keyed by UID.
+// process-wide registries (keyed by server and UID).
 std::string uniqueUid(const std::string& stem);
 
 // A fake remote receiver server scripted to offer a wide-band source, a
@@ -33,6 +34,8 @@ public:
     // A server object with the key, connected as alias; kept for the life of
     // the process like every server whose streams are registered.
     SrvServer* connect(const char* alias = "ALICE");
+    // The registered stream of that UID of this server, or null.
+    RemoteStream* stream(const std::string& uid) const;
     // The JSON of a channelizer stream centred at centreHz.
     std::string streamJson(const std::string& uid, const std::string& source, long long centreHz) const;
 

@@ -64,7 +64,7 @@ TEST_F(RemoteReceiverSound, AnAmToneFromTheServerIsHeardAt1kHz)
     server.peer.setStream("sessions/datas", session);
     server.peer.setStream(server.rawPath(), amStream());
 
-    RemoteReceiverHardware receiver(findStream(server.streamUids[0]));
+    RemoteReceiverHardware receiver(server.stream(server.streamUids[0]));
     AMDemodulator am;
     {
         Controller engine{QString()};

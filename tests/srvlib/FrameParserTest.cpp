@@ -4,8 +4,10 @@
 
 #include "srvlib/StreamFrameParser.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using namespace fakeserver;
@@ -235,6 +237,123 @@ TEST(FrameParser, ContextCallbackRefusingIsDroppedAndTheStreamGoesOn)
     ASSERT_TRUE(parser.feed(stream.data(), stream.size()));
     EXPECT_EQ(r.contexts.size(), 1u);
     EXPECT_EQ(r.iq.size(), 2u);
+}
+
+// A server's trailer is a radio context only within the ranges a server may
+// report: outside them it is ignored and the context stays as it was.
+TEST(FrameParser, TrailersOutsideTheServerRangesAreIgnored)
+{
+    struct Case
+    {
+        const char* what;
+        int64_t centre;
+        uint32_t rate;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"centre 0", 0, 48000, true},
+        {"centre 1 THz", 1000000000000LL, 48000, true},
+        {"rate not known", 145800000, 0, true},
+        {"rate 1 kS/s", 145800000, 1000, true},
+        {"rate 1 GS/s", 145800000, 1000000000, true},
+        {"negative centre", -1, 48000, false},
+        {"centre beyond 1 THz", 1000000000001LL, 48000, false},
+        {"largest centre", std::numeric_limits<int64_t>::max(), 48000, false},
+        {"smallest centre", std::numeric_limits<int64_t>::min(), 48000, false},
+        {"rate below 1 kS/s", 145800000, 999, false},
+        {"rate beyond 1 GS/s", 145800000, 4000000000u, false},
+    };
+    for (const Case& c : cases) {
+        FrameFields base;
+        base.payload = floatPairs({{0.0f, 0.0f}});
+        FrameFields hostile = withTrailer(base, 2, c.centre);
+        hostile.trailer.rate = c.rate;
+        const std::string stream = buildFrame(withTrailer(base, 1, 145000000)) + buildFrame(hostile);
+        Recorder r;
+        StreamFrameParser parser(StreamKind::IQ, r.handlers());
+        ASSERT_TRUE(parser.feed(stream.data(), stream.size())) << c.what;
+        EXPECT_EQ(r.iq.size(), 2u) << c.what; // the samples still come
+        if (c.taken) {
+            ASSERT_EQ(r.contexts.size(), 2u) << c.what;
+            EXPECT_EQ(parser.context().rx_center, c.centre) << c.what;
+            EXPECT_EQ(parser.context().rate, float(c.rate)) << c.what;
+        } else {
+            EXPECT_EQ(r.contexts.size(), 1u) << c.what;
+            EXPECT_EQ(parser.context().marker, 1) << c.what;
+            EXPECT_EQ(parser.context().rx_center, 145000000) << c.what;
+            EXPECT_EQ(parser.context().rate, 2048000.0f) << c.what;
+        }
+    }
+}
+
+// No value that is not a finite number reaches a callback: float pairs as sent,
+// and scaled pairs whose finite scale still overflows, become 0 and are counted.
+TEST(FrameParser, SampleValuesThatAreNotFiniteBecomeZero)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    FrameFields overflowing;
+    overflowing.hasFormat = true;
+    overflowing.sampleFormat = 4;
+    overflowing.min = -3e38f;
+    overflowing.max = 3e38f; // max - min is beyond a float
+    overflowing.payload = int16Pairs({{32767, 0}, {0, 0}});
+    const std::string stream =
+        iqFrame({{nan, 1.0f}, {0.5f, inf}, {-inf, -nan}, {0.25f, -0.25f}}) + buildFrame(overflowing);
+    Recorder r;
+    StreamFrameParser parser(StreamKind::IQ, r.handlers());
+    ASSERT_TRUE(parser.feed(stream.data(), stream.size()));
+    ASSERT_EQ(r.iq.size(), 2u);
+    EXPECT_EQ(r.iq[0],
+              (std::vector<std::complex<float>>{{0.0f, 1.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}, {0.25f, -0.25f}}));
+    ASSERT_EQ(r.iq[1].size(), 2u);
+    for (const std::complex<float>& sample : r.iq[1])
+        EXPECT_TRUE(std::isfinite(sample.real()) && std::isfinite(sample.imag())) << sample;
+    EXPECT_GE(parser.nonFiniteValues(), 5u);
+    EXPECT_LE(parser.nonFiniteValues(), 8u);
+}
+
+// A format block whose scale is not finite is refused with its frame; the
+// scale in force stays the last sound one, for samples and spectrum lines.
+TEST(FrameParser, AFormatBlockWithoutAFiniteScaleIsRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::pair<float, float> scales[] = {{nan, 1.0f}, {0.0f, nan}, {-inf, 1.0f}, {0.0f, inf}};
+    for (const auto& scale : scales) {
+        FrameFields bad;
+        bad.hasFormat = true;
+        bad.sampleFormat = 4;
+        bad.min = scale.first;
+        bad.max = scale.second;
+        bad.payload = int16Pairs({{32767, 0}});
+        FrameFields good = bad;
+        good.min = 0.0f;
+        good.max = 2.0f;
+        Recorder r;
+        StreamFrameParser parser(StreamKind::IQ, r.handlers());
+        const std::string stream = buildFrame(bad) + buildFrame(good);
+        ASSERT_TRUE(parser.feed(stream.data(), stream.size()));
+        ASSERT_EQ(r.iq.size(), 1u) << scale.first << " " << scale.second;
+        EXPECT_NEAR(r.iq[0][0].real(), 2.0f, 1e-6);
+
+        // A spectrum line without a format block of its own keeps the sound scale.
+        Recorder spectrum;
+        StreamFrameParser lines(StreamKind::Spectrum, spectrum.handlers());
+        FrameFields badLine;
+        badLine.type = FrameFields::Spectrum;
+        badLine.hasFormat = true;
+        badLine.min = scale.first;
+        badLine.max = scale.second;
+        badLine.payload = std::string(1, char(255));
+        FrameFields plainLine = badLine;
+        plainLine.hasFormat = false;
+        const std::string linesStream = spectrumFrame(std::string(1, char(255)), -100.0f, -20.0f) +
+                                        buildFrame(badLine) + buildFrame(plainLine);
+        ASSERT_TRUE(lines.feed(linesStream.data(), linesStream.size()));
+        ASSERT_EQ(spectrum.spectra.size(), 2u);
+        EXPECT_FLOAT_EQ(spectrum.spectra[1][0], -20.0f);
+    }
 }
 
 TEST(FrameParser, InputsThatEndTheTransfer)

@@ -50,6 +50,22 @@ std::string streamJson(const std::string& uid, const std::string& source, const 
            "\",\"center\":\"145.8005\",\"fmin\":\"144\",\"fmax\":\"146\",\"sr\":\"48000\"}";
 }
 
+// A source whose member "stages" (or "rates") lists count entries.
+std::string sourceWithTable(const std::string& uid, const char* member, size_t count)
+{
+    std::string table;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string id = std::to_string(i);
+        table += (i > 0 ? "," : "") + std::string("{\"id\":\"") + id + "\",\"value\":\"" + id +
+                 "000\",\"name\":\"S" + id + "\",\"min\":\"0\",\"max\":\"10\"}";
+    }
+    std::string json = sourceJson(uid, "Channelizer");
+    const std::string key = std::string("\"") + member + "\":[";
+    const size_t start = json.find(key) + key.size();
+    json.replace(start, json.find(']', start) - start, table);
+    return json;
+}
+
 json_t* parse(const std::string& text)
 {
     json_t* json = json_loads(text.c_str(), 0, nullptr);
@@ -101,7 +117,7 @@ TEST_F(ServerModelTest, WithoutKeyOnlyStreamsAreAskedAndNothingIsRegistered)
     EXPECT_TRUE(srv.connect("ALICE"));
     EXPECT_EQ(server.paths(), std::vector<std::string>{"streams"});
     EXPECT_EQ(server.requests()[0].method, "GET");
-    EXPECT_EQ(findStream(stream), nullptr);
+    EXPECT_EQ(findStream(client.name(), stream), nullptr);
 
     server.setJsonReply("streams", "{\"streams\":[]}");
     EXPECT_FALSE(srv.connect("ALICE"));
@@ -138,11 +154,11 @@ TEST_F(ServerModelTest, KeyedConnectRenamesThePresetSessionThenListsSourcesAndSt
     ASSERT_NE(srv.session(), nullptr);
     EXPECT_STREQ(srv.session()->alias(), "ALICE");
 
-    SrvSource* c = findSource(chan);
+    SrvSource* c = findSource(client.name(), chan);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->kind(), 1);
-    EXPECT_EQ(findSource(wide)->kind(), 2);
-    EXPECT_EQ(c->inputSource(), findSource(wide));
+    EXPECT_EQ(findSource(client.name(), wide)->kind(), 2);
+    EXPECT_EQ(c->inputSource(), findSource(client.name(), wide));
     EXPECT_EQ(c->center(), 145800000);
     EXPECT_EQ(c->sampleRate(), 2048000);
     EXPECT_EQ(c->rates(), (std::vector<int>{2048000, 1024000, 0}));
@@ -151,7 +167,7 @@ TEST_F(ServerModelTest, KeyedConnectRenamesThePresetSessionThenListsSourcesAndSt
     EXPECT_EQ(c->getGainStageName(3), "IF");
     EXPECT_EQ(c->key(true), chan + "@" + client.name());
 
-    RemoteStream* t = findStream(stream);
+    RemoteStream* t = findStream(client.name(), stream);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->center(), 145800500);
     EXPECT_EQ(t->fmin(), 144000000);
@@ -262,25 +278,20 @@ TEST_F(ServerModelTest, RegistrationSkipsUnknownSourcesTemporaryStreamsAndKnownU
     EXPECT_EQ(first.requestSources(), 1);
     EXPECT_EQ(sourceCount(), sourcesBefore + 1);
 
-    // A second server offering the same source UID: kept out of both maps.
-    FakeServer other;
-    SrvHttpClient otherClient(other.host(), other.port());
-    ASSERT_TRUE(otherClient.setServerKey(other.publicKeyText()));
-    other.setJsonReply("sources", "{\"sources\":[" + sourceJson(src, "SignalSource") + "]}");
-    SrvServer second(&otherClient);
-    EXPECT_EQ(second.requestSources(), 1);
-    EXPECT_TRUE(second.ownSources().empty());
+    // The same server listing the same UID again: kept out of both maps.
+    SrvServer again(&client);
+    EXPECT_EQ(again.requestSources(), 1);
+    EXPECT_TRUE(again.ownSources().empty());
     EXPECT_EQ(sourceCount(), sourcesBefore + 1);
-    EXPECT_EQ(findSource(src)->kind(), 1);
-    EXPECT_EQ(findSource(src)->server(), &first);
+    EXPECT_EQ(findSource(client.name(), src)->server(), &first);
 
     std::string unknown = uniqueName("U"), temp = uniqueName("Tmp"), kept = uniqueName("K");
     server.setJsonReply("streams", "{\"streams\":[" + streamJson(unknown, uniqueName("nosrc")) + "," +
                                        streamJson(temp, src, "1") + "," + streamJson(kept, src) + "]}");
     EXPECT_EQ(first.requestStreams(), 3);
-    EXPECT_EQ(findStream(unknown), nullptr);
-    EXPECT_EQ(findStream(temp), nullptr);
-    ASSERT_NE(findStream(kept), nullptr);
+    EXPECT_EQ(findStream(client.name(), unknown), nullptr);
+    EXPECT_EQ(findStream(client.name(), temp), nullptr);
+    ASSERT_NE(findStream(client.name(), kept), nullptr);
     EXPECT_EQ(first.requestStreams(), 3); // the same UIDs again enter nothing
     EXPECT_EQ(first.ownStreams().size(), 1u);
     EXPECT_EQ(streamCount(), streamsBefore + 1);
@@ -289,6 +300,53 @@ TEST_F(ServerModelTest, RegistrationSkipsUnknownSourcesTemporaryStreamsAndKnownU
     EXPECT_TRUE(std::is_sorted(all->begin(), all->end(),
                                [](RemoteStream* a, RemoteStream* b) { return a->uid() < b->uid(); }));
     delete all;
+}
+
+// A server that lists the UIDs of another server's sources and streams (here
+// connected first, with names and limits of its own) reaches none of them: each
+// server's stream is wrapped with its own source, whose gain requests and input
+// stay on that server.
+TEST_F(ServerModelTest, AServerNamesOnlyItsOwnSourcesAndStreams)
+{
+    withKey();
+    const std::string wide = uniqueName("OW"), chan = uniqueName("OC"), stream = uniqueName("OT");
+    FakeServer hostile;
+    SrvHttpClient hostileClient(hostile.host(), hostile.port());
+    ASSERT_TRUE(hostileClient.setServerKey(hostile.publicKeyText()));
+    std::string pirate = sourceJson(chan, "Channelizer", wide);
+    pirate.replace(pirate.find("Src " + chan), 4 + chan.size(), "Pirate");
+    hostile.setJsonReply("sources",
+                         "{\"sources\":[" + sourceJson(wide, "SignalSource") + "," + pirate + "]}");
+    hostile.setJsonReply("streams", "{\"streams\":[" + streamJson(stream, chan) + "]}");
+    hostile.setJsonReply("sources/*", pirate);
+    SrvServer taker(&hostileClient);
+    ASSERT_EQ(taker.requestSources(), 2);
+    ASSERT_EQ(taker.requestStreams(), 1);
+
+    server.setJsonReply("sources", "{\"sources\":[" + sourceJson(wide, "SignalSource") + "," +
+                                       sourceJson(chan, "Channelizer", wide) + "]}");
+    server.setJsonReply("streams", "{\"streams\":[" + streamJson(stream, chan) + "]}");
+    server.setJsonReply("sources/*", sourceJson(chan, "Channelizer", wide));
+    SrvServer own(&client);
+    ASSERT_EQ(own.requestSources(), 2);
+    ASSERT_EQ(own.requestStreams(), 1);
+    EXPECT_EQ(own.ownSources().size(), 2u);
+    EXPECT_EQ(own.ownStreams().size(), 1u);
+
+    RemoteStream* t = findStream(client.name(), stream);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->server(), &own);
+    SrvSource* c = findSource(client.name(), chan);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->server(), &own);
+    EXPECT_EQ(c->name(), "Src " + chan);
+    ASSERT_NE(c->inputSource(), nullptr);
+    EXPECT_EQ(c->inputSource()->server(), &own);
+    EXPECT_TRUE(t->setGain(5.0f, 0));
+    EXPECT_EQ(server.countPath("sources/" + chan + "/gain/0/5.0"), 1);
+    EXPECT_EQ(hostile.countPath("sources/" + chan + "/gain/0/5.0"), 0);
+    // The hostile server keeps its own, under its own name.
+    EXPECT_EQ(findSource(hostileClient.name(), chan)->name(), "Pirate");
 }
 
 TEST_F(ServerModelTest, OwnStreamsAreFoundFirstByUidAndByName)
@@ -305,12 +363,12 @@ TEST_F(ServerModelTest, OwnStreamsAreFoundFirstByUidAndByName)
     server.setJsonReply("streams", "{\"streams\":[" + streamJson(later, src) + "," +
                                        streamJson(earlier, src) + "," + stranger + "]}");
     ASSERT_EQ(srv.requestStreams(), 3);
-    EXPECT_EQ(srv.firstStream(), findStream(earlier));
-    EXPECT_EQ(srv.streamByName("Stream " + later), findStream(later));
-    EXPECT_EQ(srv.streamByName("Stream " + earlier), findStream(earlier));
+    EXPECT_EQ(srv.firstStream(), findStream(client.name(), earlier));
+    EXPECT_EQ(srv.streamByName("Stream " + later), findStream(client.name(), later));
+    EXPECT_EQ(srv.streamByName("Stream " + earlier), findStream(client.name(), earlier));
     EXPECT_EQ(srv.streamByName("Stream"), nullptr);
     // Its source, whatever it holds, is always available.
-    EXPECT_TRUE(findSource(src)->isAvailable());
+    EXPECT_TRUE(findSource(client.name(), src)->isAvailable());
 }
 
 TEST_F(ServerModelTest, ListRequestsReportFailureAndMissingMembers)
@@ -408,6 +466,128 @@ TEST(ServerModelJson, ReparsingKeepsTextsAndTableSizes)
     EXPECT_EQ(source.center(), 0); // numbers missing from a reply read as 0
 }
 
+// A server sets how many gain stages and rates a receiver has: each stage
+// costs a request and a slider at start-up, so a larger table than the
+// program takes is refused with a log line and the source is listed without it.
+TEST_F(ServerModelTest, GainStageAndRateTablesAreBounded)
+{
+    withKey();
+    struct Case
+    {
+        const char* member;
+        size_t listed;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"stages", 16, 16}, {"stages", 17, 0}, {"stages", 3000, 0},
+        {"rates", 64, 64},  {"rates", 65, 0},  {"rates", 2000, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string uid = uniqueName("B");
+        server.setJsonReply("sources", "{\"sources\":[" + sourceWithTable(uid, c.member, c.listed) + "]}");
+        SrvServer srv(&client);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(srv.requestSources(), 1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        SrvSource* source = findSource(client.name(), uid);
+        ASSERT_NE(source, nullptr) << c.member << " " << c.listed; // still listed
+        const size_t kept =
+            std::string(c.member) == "stages" ? size_t(source->getGainStageCount()) : source->rates().size();
+        EXPECT_EQ(kept, c.kept) << c.member << " " << c.listed;
+        EXPECT_EQ(log.find("more than") != std::string::npos, c.kept == 0) << log;
+        // A later reply cannot size the table again.
+        json_t* again = parse(sourceWithTable(uid, c.member, c.listed));
+        source->parse(again);
+        json_decref(again);
+        EXPECT_EQ(std::string(c.member) == "stages" ? size_t(source->getGainStageCount())
+                                                    : source->rates().size(),
+                  c.kept);
+    }
+}
+
+// Names a server gives are kept to 64 characters, cut between characters.
+TEST(ServerModelJson, NamesAreCutTo64Characters)
+{
+    std::string longName;
+    for (int i = 0; i < 40; ++i)
+        longName += "\xC3\xA9x"; // 80 characters, 120 bytes
+    std::string cut;
+    for (int i = 0; i < 32; ++i)
+        cut += "\xC3\xA9x";
+    std::string text = sourceJson("N1", "Channelizer");
+    text.replace(text.find("Src N1"), 6, longName);
+    text.replace(text.find("\"LNA\""), 5, "\"" + longName + "\"");
+    text.replace(text.find("\"dB\""), 4, "\"" + longName + "\"");
+    json_t* json = parse(text);
+    SrvSource source(nullptr, json);
+    json_decref(json);
+    EXPECT_EQ(source.name(), cut);
+    EXPECT_EQ(source.getGainStageName(0), cut);
+    EXPECT_EQ(source.getGainStageUnitName(0), cut);
+    EXPECT_EQ(source.getGainStageName(1), "IF");
+
+    std::string streamText = streamJson("N2", "N1");
+    streamText.replace(streamText.find("Stream N2"), 9, longName);
+    json = parse(streamText);
+    RemoteStream stream(nullptr, json);
+    json_decref(json);
+    EXPECT_EQ(stream.name(), cut);
+}
+
+// A source or stream whose centre, limits or rate lie outside what a server
+// may report (0 to 1 THz, 1 kS/s to 1 GS/s, or a rate not known) is left out
+// with a log line; the others of the same list are registered.
+TEST_F(ServerModelTest, SourcesAndStreamsOutOfRangeAreLeftOut)
+{
+    withKey();
+    struct Case
+    {
+        const char* member;
+        const char* value;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"center", "1000000", true},                       // 1 THz
+        {"center", "0", true},          {"sr", "0", true}, // not known
+        {"sr", "1000", true},           {"sr", "1000000000", true},
+        {"center", "-0.000001", false}, {"center", "1000000.000001", false},
+        {"fmin", "-145", false},        {"fmax", "9000000000", false},
+        {"sr", "999", false},           {"sr", "1000000001", false},
+        {"sr", "-48000", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.member) + " " + c.value;
+        const std::string src = uniqueName("R"), stream = uniqueName("RT");
+        const auto withMember = [&](std::string json) {
+            const std::string key = std::string("\"") + c.member + "\":\"";
+            const size_t start = json.find(key) + key.size();
+            return json.replace(start, json.find('"', start) - start, c.value);
+        };
+        // The source out of range: it is left out, and so is its stream.
+        server.setJsonReply("sources", "{\"sources\":[" + withMember(sourceJson(src, "Channelizer")) + "]}");
+        server.setJsonReply("streams", "{\"streams\":[" + streamJson(stream, src) + "]}");
+        SrvServer srv(&client);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(srv.requestSources(), 1);
+        ASSERT_EQ(srv.requestStreams(), 1);
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(findSource(client.name(), src) != nullptr, c.listed) << what;
+        EXPECT_EQ(log.find("out of range") == std::string::npos, c.listed) << what << log;
+
+        // The stream out of range, of a sound source.
+        const std::string soundSrc = uniqueName("RS"), other = uniqueName("RT");
+        server.setJsonReply("sources", "{\"sources\":[" + sourceJson(soundSrc, "Channelizer") + "]}");
+        server.setJsonReply("streams", "{\"streams\":[" + withMember(streamJson(other, soundSrc)) + "]}");
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(srv.requestSources(), 1);
+        ASSERT_EQ(srv.requestStreams(), 1);
+        log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(findSource(client.name(), soundSrc), nullptr) << what;
+        EXPECT_EQ(findStream(client.name(), other) != nullptr, c.listed) << what;
+        EXPECT_EQ(log.find("out of range") == std::string::npos, c.listed) << what << log;
+    }
+}
+
 TEST_F(ServerModelTest, GainIsClampedToTheStageAndSentWithOneDecimal)
 {
     withKey();
@@ -439,6 +619,47 @@ TEST_F(ServerModelTest, GainIsClampedToTheStageAndSentWithOneDecimal)
     server.setReply("sources/" + uid + "/gain/*", fakeserver::Reply{200, "<html>"});
     EXPECT_FALSE(source.setGain(1.0f, 0));
     EXPECT_EQ(server.requests().size(), sent + 1);
+}
+
+// A gain reply rewrites the stage table on the GUI thread while the engine,
+// session and script threads read the stages for the board file: each read
+// sees a whole stage (ThreadSanitizer watches this test).
+TEST_F(ServerModelTest, GainRepliesWhileOtherThreadsReadTheStages)
+{
+    withKey();
+    const std::string uid = uniqueName("GL");
+    json_t* json = parse(sourceJson(uid, "Channelizer"));
+    SrvServer srv(&client);
+    SrvSource source(&srv, json);
+    json_decref(json);
+    std::string reply = sourceJson(uid, "Channelizer");
+    reply.replace(reply.find("\"LNA\""), 5, "\"LNA2\"");
+    reply.replace(reply.find("\"10,5\""), 6, "\"12\"");
+    server.setJsonReply("sources/" + uid + "/gain/*", reply);
+
+    std::atomic<bool> replying{true};
+    std::atomic<int> reads{0}, unsound{0};
+    const auto reader = [&] {
+        while (replying.load() || reads.load() == 0) {
+            const std::string name = source.getGainStageName(0);
+            const double value = source.getGainValue(0);
+            const bool sound = (name == "LNA" || name == "LNA2") && (value == 10.5 || value == 12.0) &&
+                               source.getGainStageCount() == 2 && source.getMaxGainValue(0) == 20.0 &&
+                               source.getGainStageUnitName(1) == "dB" && source.name() == "Src " + uid;
+            if (!sound)
+                ++unsound;
+            ++reads;
+        }
+    };
+    std::thread engine(reader), script(reader);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(source.setGain(float(i % 20), 0));
+    replying = false;
+    engine.join();
+    script.join();
+    EXPECT_EQ(unsound.load(), 0);
+    EXPECT_EQ(source.getGainStageName(0), "LNA2");
+    EXPECT_DOUBLE_EQ(source.getGainValue(0), 12.0);
 }
 
 TEST(ServerModelGain, SourceWithoutStagesSendsNothing)

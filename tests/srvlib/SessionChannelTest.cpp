@@ -118,6 +118,47 @@ TEST_F(SessionChannelTest, MessagesReachTheHandlerInOrder)
     EXPECT_EQ(handler.calls().back(), "txt EVE|hi");
 }
 
+namespace {
+
+// Characters of a UTF-8 text.
+size_t characters(const std::string& text)
+{
+    size_t count = 0;
+    for (unsigned char c : text)
+        count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+} // namespace
+
+// A server's texts reach the handler cut to what the window keeps: a chat
+// sender and text and a spot name to 1000 characters, an indicator's name
+// and unit to 64, never inside a character; shorter texts as sent.
+TEST_F(SessionChannelTest, LongTextsReachTheHandlerCut)
+{
+    std::string wide; // two bytes a character
+    for (int i = 0; i < 300000; ++i)
+        wide += "\xC3\xA9";
+    const std::string plain(5000, 'x');
+    std::string frames = sessionFrame(textMessage(wide, plain)) +
+                         sessionFrame(spotMessage(wide, "48", "-1", "145", "15")) +
+                         sessionFrame(indicatorMessage(plain, wide, "1")) +
+                         sessionFrame(textMessage(std::string(1000, 'f'), wide.substr(0, 2000)));
+    StreamScript script;
+    script.pieces = {frames};
+    script.holdOpen = true;
+    server.setStream(kSessionPath, script);
+    srv->setHandler(&handler);
+    ASSERT_TRUE(handler.waitForCalls(4));
+    const std::vector<std::string> calls = handler.calls();
+    const std::string cutWide = wide.substr(0, 2000), cutPlain = plain.substr(0, 1000);
+    EXPECT_EQ(calls[0], "txt " + cutWide + "|" + cutPlain);
+    EXPECT_EQ(calls[1], "spot " + cutWide + " 48.00 -1.00 145.0000 15");
+    EXPECT_EQ(calls[2], "ind " + plain.substr(0, 64) + "|" + wide.substr(0, 128) + "|100");
+    EXPECT_EQ(calls[3], "txt " + std::string(1000, 'f') + "|" + cutWide);
+    EXPECT_EQ(characters(cutWide), 1000u);
+}
+
 TEST_F(SessionChannelTest, StreamRefusedOrEndedIsReportedOnceAsLost)
 {
     server.setStream(kSessionPath, StreamScript{403, {"Forbidden"}});
