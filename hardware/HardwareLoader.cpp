@@ -1,5 +1,6 @@
 #include "hardware/HardwareLoader.h"
 
+#include "core/OutsideText.h"
 #include "core/QLogger.h"
 
 #include <QDebug>
@@ -23,7 +24,7 @@ QString ownCopy(const QString& text)
 
 QString loadMessage(const QString& path, const QString& what)
 {
-    return QStringLiteral("HardwareLoader::loadDLL(") + path + what;
+    return QStringLiteral("HardwareLoader::loadDLL(") + OutsideText::loggableOutsideText(path) + what;
 }
 
 } // namespace

@@ -31,6 +31,7 @@ SrvServer* serverOf(ReceiverHardware* receiver)
 void inform(const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, MessageTitle, text, QMessageBox::Yes);
+    box.setTextFormat(Qt::PlainText); // may quote a file name
     box.exec();
 }
 

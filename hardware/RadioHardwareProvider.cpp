@@ -1,5 +1,6 @@
 #include "hardware/RadioHardwareProvider.h"
 
+#include "core/OutsideText.h"
 #include "core/QLogger.h"
 #include "hardware/HardwareLoader.h"
 #include "hardware/RemoteReceiverHardware.h"
@@ -14,7 +15,9 @@ namespace {
 
 void trace(const QString& text)
 {
-    QLogger::logTrace(LogModule, QStringLiteral("RadioHardwareProvider::loadFromFile ") + text);
+    // The text quotes a file name of the working folder: kept on one line.
+    QLogger::logTrace(LogModule, QStringLiteral("RadioHardwareProvider::loadFromFile ") +
+                                     OutsideText::loggableOutsideText(text));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "hardware/RemoteServerReceivers.h"
 
+#include "core/OutsideText.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "srvlib/RemoteStream.h"
 #include "srvlib/SrvHttpClient.h"
@@ -27,7 +28,10 @@ bool isListed(const QVector<ReceiverHardware*>& listed, const RemoteStream* stre
 QVector<RemoteReceiverHardware*> newChannelizerReceivers(const QVector<ReceiverHardware*>& listed,
                                                          const DebugLines& lines)
 {
-    const auto write = [](const QString& line) { qDebug().noquote() << line; };
+    // The lines quote the server's UIDs: kept on one line each.
+    const auto write = [](const QString& line) {
+        qDebug().noquote() << OutsideText::loggableOutsideText(line);
+    };
     QVector<RemoteReceiverHardware*> added;
     std::unique_ptr<std::vector<RemoteStream*>> streams(listStreams());
     for (RemoteStream* stream : *streams) {

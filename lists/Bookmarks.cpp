@@ -89,6 +89,19 @@ void Bookmarks::removeAt(int index)
     emit BookmarksChanged();
 }
 
+bool Bookmarks::removeFirst(const std::function<bool(const BookmarkEntry&)>& match)
+{
+    {
+        LockGuard guard(m_lock);
+        const auto found = std::find_if(m_entries.begin(), m_entries.end(), match);
+        if (found == m_entries.end())
+            return false;
+        m_entries.erase(found);
+    }
+    emit BookmarksChanged();
+    return true;
+}
+
 void Bookmarks::removeUnlinkedInRange(qint64 low, qint64 high)
 {
     {

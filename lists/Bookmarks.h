@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QSemaphore>
 #include <QString>
+
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +41,8 @@ public:
 
     void clearMemories();
     void removeAt(int index);
+    // Removes the first entry for which match holds; false when none does.
+    bool removeFirst(const std::function<bool(const BookmarkEntry&)>& match);
     // Removes the entries linked to no row within [low, high].
     void removeUnlinkedInRange(qint64 low, qint64 high);
     // Removes the entries linked to any of rows, before those rows are freed.

@@ -10,7 +10,7 @@ class QWidget;
 // re-enter the slot that opened it.
 namespace UserNotice {
 
-// A warning titled "Tarnx" with one OK button.
+// A warning titled "Tarnx" with one OK button; the text is shown as plain text.
 void show(QWidget* parent, const QString& text);
 
 } // namespace UserNotice

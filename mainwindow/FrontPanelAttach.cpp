@@ -6,6 +6,7 @@
 #include "BookmarkRows.h"
 #include "ReceiverRange.h"
 #include "TimeDomain.h"
+#include "core/OutsideText.h"
 #include "core/QLogger.h"
 #include "decoders/adsb/ADSBReceiver.h"
 #include "engine/Controller.h"
@@ -130,7 +131,9 @@ void FrontPanel::buildGainSliders()
 {
     ReceiverHardware* hw = controller->getReceiverHardware();
     for (int stage = 0; stage < hw->getRxGainStageCount(); ++stage) {
-        auto* slider = new zxSlider(hw->getRxGainStageName(stage), gainPanel);
+        const QString name =
+            OutsideText::plainOutsideText(hw->getRxGainStageName(stage), OutsideText::MaxNameChars);
+        auto* slider = new zxSlider(name, gainPanel);
         slider->setRange(hw->getMinGainValue(stage), hw->getMaxGainValue(stage));
         slider->setValueQuiet(hw->getRxGainValue(stage));
         gainPanel->addWidget(slider);

@@ -6,6 +6,7 @@
 #include "TerrainProfileWorker.h"
 
 #include "core/AntennaSystem.h"
+#include "core/OutsideText.h"
 #include "decoders/adsb/ADSBReceiver.h"
 #include "decoders/adsb/QPlaneWrapper.h"
 #include "decoders/whatson/RFStation.h"
@@ -462,6 +463,7 @@ void DemUI::SLOT_UpdateBeacons(Whatson* sender)
 
 void DemUI::SLOT_VantorSpot(QString name, double latitude, double longitude, double freqMHZ, int)
 {
+    name = OutsideText::plainOutsideText(name, OutsideText::MaxLineChars);
     const BeaconFilter::Range range = receiverRange();
     const quint64 frequency = quint64(std::max<qint64>(0, BeaconInfoText::hertzFromMegahertz(freqMHZ)));
     auto found = std::find_if(beaconObjects.cbegin(), beaconObjects.cend(),
@@ -472,13 +474,29 @@ void DemUI::SLOT_VantorSpot(QString name, double latitude, double longitude, dou
         applyFilterTo(*found, range);
         return;
     }
+    // A busy or looping server makes the oldest spots leave the map.
+    if (spotRows.size() >= MaxSpots)
+        removeBeaconObject(spotRows.takeFirst());
     auto* row = new dbBeacon;
     row->CALLSIGN = name;
     row->latitude = latitude;
     row->longitude = longitude;
     row->FREQ = frequency;
     addBeaconObject(row, row->color);
+    spotRows.append(row);
     applyFilterTo(beaconObjects.last(), range);
+}
+
+void DemUI::removeBeaconObject(dbBeacon* row)
+{
+    const auto found = std::find_if(beaconObjects.begin(), beaconObjects.end(),
+                                    [row](const BeaconEntry& entry) { return entry.row == row; });
+    if (found == beaconObjects.end())
+        return;
+    delete found->object;
+    beaconObjects.erase(found);
+    // A selection of the row may still be queued to this panel: the row goes after it.
+    row->deleteLater();
 }
 
 void DemUI::PRIV_SLOT_upAntennaDirection(int angleDeg)

@@ -51,6 +51,8 @@ public:
     static constexpr float DefaultProfileRangeM = 50000.0f;
     // Delay after setController before the beacon objects are built.
     static constexpr int BeaconBuildDelayMs = 2000;
+    // Spots kept on the map; the oldest leave first.
+    static constexpr int MaxSpots = 500;
 
     explicit DemUI(QWidget* parent = nullptr);
     // Deletes the map objects the panel made (no one else holds them) and
@@ -112,6 +114,8 @@ private:
     BeaconFilter::Range receiverRange() const;
     // Adopts the row, puts an object for it on the map and keeps both.
     MapGraphicsObject* addBeaconObject(dbBeacon* row, const QColor& color);
+    // Takes the row's object off the map and frees both.
+    void removeBeaconObject(dbBeacon* row);
     void applyFilterTo(const BeaconEntry& entry, BeaconFilter::Range range);
     void addDatabaseBeacons(BeaconFilter::Range range);
     void addMemories(BeaconFilter::Range range);
@@ -132,6 +136,8 @@ private:
     QTextBrowser* infoPane;
     float profileRangeM = DefaultProfileRangeM;
     QList<BeaconEntry> beaconObjects;
+    // The rows made for spots, oldest first; at most MaxSpots.
+    QList<dbBeacon*> spotRows;
     AntennaMapObject* antennaObject;
     TerrainProfileWorker* profileWorker;
     // Broadcast stations and aircraft: never filtered, owned by the panel.

@@ -1,6 +1,7 @@
 #include "SecondPhase.h"
 
 #include "FirstPhase.h"
+#include "core/OutsideText.h"
 #include "core/QLogger.h"
 #include "engine/Controller.h"
 #include "engine/FrequencyConverter.h"
@@ -143,7 +144,8 @@ void loadBoardFile(StartupFrame& frame, ReceiverHardware* receiver)
     const BoardSettings::StartupValues values = BoardSettings::readStartupValues(
         *board, receiver->getMin_HWRx_CenterFreq(), receiver->getMax_HWRx_CenterFreq());
     if (values.converterMissing) {
-        QLogger::logError(LogModule, "no section in config for this board :" + name);
+        QLogger::logError(LogModule,
+                          "no section in config for this board :" + OutsideText::loggableOutsideText(name));
     } else {
         trace("Converter installed with In_Min :" + QString::number(values.inMin));
         trace("Converter installed with In_Max :" + QString::number(values.inMax));

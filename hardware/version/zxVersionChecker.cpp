@@ -1,6 +1,7 @@
 #include "zxVersionChecker.h"
 
 #include "core/FileDownloader.h"
+#include "core/OutsideText.h"
 #include "core/ProgramSettings.h"
 #include "core/ProgramVersion.h"
 #include "core/QLogger.h"
@@ -60,8 +61,8 @@ void zxVersionChecker::check()
 void zxVersionChecker::SLOT_downloaded()
 {
     const QString remote = downloader->downloadedText();
-    QLogger::logTrace(LogModule,
-                      QStringLiteral("zxVersionChecker::SLOT_downloaded() - remote version= ") + remote);
+    QLogger::logTrace(LogModule, QStringLiteral("zxVersionChecker::SLOT_downloaded() - remote version= ") +
+                                     OutsideText::loggableOutsideText(remote));
     if (!downloader->succeeded()) {
         QLogger::logError(LogModule,
                           QStringLiteral("zxVersionChecker::SLOT_downloaded() the version check failed: ") +

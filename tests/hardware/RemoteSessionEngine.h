@@ -16,6 +16,13 @@
 class RemoteSessionEngine : public ::testing::Test
 {
 protected:
+    RemoteSessionEngine() = default;
+    // The receiver's two gain stages get these names.
+    explicit RemoteSessionEngine(const std::pair<std::string, std::string>& stageNames)
+        : server(1, 48000, stageNames)
+    {
+    }
+
     void attachEngine()
     {
         fakeserver::StreamScript held;

@@ -22,22 +22,28 @@ std::string uniqueUid(const std::string& stem)
 namespace {
 
 std::string sourceJson(const std::string& uid, const std::string& name, const std::string& ctype,
-                       const std::string& input)
+                       const std::string& input, const std::pair<std::string, std::string>& stages)
 {
     return "{\"UID\":\"" + uid + "\",\"name\":\"" + name + "\",\"Ctype\":\"" + ctype + "\",\"input\":\"" +
            input +
            "\",\"center\":\"145.800\",\"fmin\":\"144.0\",\"fmax\":\"146.0\",\"locked\":\"0\",\"sr\":"
            "\"2048000\","
            "\"rates\":[{\"id\":\"0\",\"value\":\"2048000\"}],"
-           "\"stages\":[{\"id\":\"0\",\"name\":\"LNA\",\"unit_name\":\"dB\",\"min\":\"0\",\"max\":\"20\","
-           "\"value\":\"10.5\"},{\"id\":\"1\",\"name\":\"IF\",\"unit_name\":\"dB\",\"min\":\"-5\",\"max\":"
+           "\"stages\":[{\"id\":\"0\",\"name\":\"" +
+           stages.first +
+           "\",\"unit_name\":\"dB\",\"min\":\"0\",\"max\":\"20\","
+           "\"value\":\"10.5\"},{\"id\":\"1\",\"name\":\"" +
+           stages.second +
+           "\",\"unit_name\":\"dB\",\"min\":\"-5\",\"max\":"
            "\"5\","
            "\"value\":\"0\"}]}";
 }
 
 } // namespace
 
-RemoteTestServer::RemoteTestServer(int channelStreams, int streamRate) : m_rate(streamRate)
+RemoteTestServer::RemoteTestServer(int channelStreams, int streamRate,
+                                   const std::pair<std::string, std::string>& stageNames)
+    : m_rate(streamRate)
 {
     for (int i = 0; i < channelStreams; ++i)
         streamUids.push_back(uniqueUid("T"));
@@ -51,9 +57,9 @@ RemoteTestServer::RemoteTestServer(int channelStreams, int streamRate) : m_rate(
     peer.setJsonReply("sessions/alias/*", "{\"UID\":\"sess1\",\"alias\":\"ALICE\"}");
     peer.setJsonReply("sessions/create/*", "{\"UID\":\"sess1\",\"alias\":\"ALICE\"}");
     peer.setJsonReply("sessions/close", "{}");
-    peer.setJsonReply("sources", "{\"sources\":[" + sourceJson(wideUid, "Wide band", "SignalSource", "") +
-                                     "," + sourceJson(channelizerUid, "Canal 2m", "Channelizer", wideUid) +
-                                     "]}");
+    peer.setJsonReply(
+        "sources", "{\"sources\":[" + sourceJson(wideUid, "Wide band", "SignalSource", "", stageNames) + "," +
+                       sourceJson(channelizerUid, "Canal 2m", "Channelizer", wideUid, stageNames) + "]}");
     peer.setJsonReply("streams", "{\"streams\":[" + streams + "]}");
 }
 

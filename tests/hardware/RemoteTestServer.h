@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class RemoteStream;
@@ -17,12 +18,14 @@ class SrvServer;
 std::string uniqueUid(const std::string& stem);
 
 // A fake remote receiver server scripted to offer a wide-band source, a
-// channelizer cut from it with two gain stages, one stream of the channelizer
-// per entry of channelStreams and one stream of the wide-band source.
+// channelizer cut from it with two gain stages (named as given, written into
+// the JSON as they stand), one stream of the channelizer per entry of
+// channelStreams and one stream of the wide-band source.
 class RemoteTestServer
 {
 public:
-    explicit RemoteTestServer(int channelStreams = 1, int streamRate = 48000);
+    explicit RemoteTestServer(int channelStreams = 1, int streamRate = 48000,
+                              const std::pair<std::string, std::string>& stageNames = {"LNA", "IF"});
 
     fakeserver::FakeServer peer;
     std::string wideUid = uniqueUid("wide");

@@ -13,6 +13,7 @@
 #include "WaitFor.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -138,6 +139,24 @@ TEST_F(VersionCheck, AFailedCheckNeverClaimsTheLatestVersion)
             << c.name << "\n"
             << ProgramLog::text().toStdString();
     }
+}
+
+// The reply goes into the log as one line of it, whatever it holds: a server
+// cannot write a line that reads like the program's own.
+TEST_F(VersionCheck, TheReplyIsLoggedOnItsOwnLine)
+{
+    LoopbackHttpServer server;
+    server.setReply(VersionPath, Reply{200, "20160101\r\n[Error] {kv3lab} forged\x0b"
+                                            "\x85"
+                                            "done"});
+    check(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    static const QRegularExpression lineForm(
+        QStringLiteral("^\\[\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[\\w+\\] \\{\\w+\\} "));
+    for (const QString& line : ProgramLog::text().split('\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(lineForm.match(line).hasMatch()) << line.toStdString();
+    EXPECT_EQ(ProgramLog::messages().filter("remote version="),
+              QStringList{"zxVersionChecker::SLOT_downloaded() - remote version= "
+                          "20160101\\r\\n[Error] {kv3lab} forged\\u000b\\u0085done"});
 }
 
 TEST_F(VersionCheck, ARedirectIsFollowed)

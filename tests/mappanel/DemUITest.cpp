@@ -89,6 +89,24 @@ TEST_F(DemUITest, ASpotMovesItsObjectAndChangesItsFrequencyToTheNearestHertz)
     EXPECT_FALSE(spot->isVisible());
 }
 
+// A server that spots without end leaves the newest 500 spots on the map; a
+// selection of a spot that leaves meanwhile is still described.
+TEST_F(DemUITest, AFloodOfSpotsKeepsTheNewestOnTheMap)
+{
+    panel->setController(&engine);
+    panel->SLOT_VantorSpot("S0", 45.0, 6.0, 144.0, 0);
+    emit onMap<BeaconMapObject>().first()->SIG_isSelected();
+    for (int i = 1; i < 600; ++i)
+        panel->SLOT_VantorSpot(QStringLiteral("S%1").arg(i), 45.0, 6.0, 144.0 + i * 0.001, 0);
+    const QList<BeaconMapObject*> shown = onMap<BeaconMapObject>();
+    ASSERT_EQ(shown.size(), 500);
+    EXPECT_EQ(shown.first()->row()->CALLSIGN, "S100");
+    EXPECT_EQ(shown.last()->row()->CALLSIGN, "S599");
+    auto* pane = panel->findChild<QTextBrowser*>();
+    ASSERT_TRUE(waitFor([&] { return !pane->toPlainText().isEmpty(); }));
+    EXPECT_TRUE(pane->toPlainText().contains("S0")) << pane->toPlainText().toStdString();
+}
+
 TEST_F(DemUITest, AnInjectedLinkInABeaconNameDoesNotTuneButTheFrequencyLinkDoes)
 {
     panel->setController(&engine);

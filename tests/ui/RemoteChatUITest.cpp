@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +68,30 @@ TEST_F(RemoteChatUITest, ServerMessagesAreShownEscapedWithTheWriterAsLink)
     EXPECT_EQ(view->toPlainText().toStdString(),
               "ALPHA > <b>hi</b> <a href='#1.0'>x</a>\nNew Frequency spotted : <i>SP</i> at : 145.500");
     EXPECT_EQ(anchors(), (QStringList{"@ALPHA", "#145.500"}));
+}
+
+// A server that floods the chat leaves the newest 2000 lines in the view.
+TEST_F(RemoteChatUITest, AFloodKeepsTheNewestLines)
+{
+    for (int i = 0; i < 3000; ++i)
+        panel.SLOT_VantorTxtMsg("ALPHA", QString::number(i));
+    QTextDocument* document = view->document();
+    EXPECT_EQ(document->blockCount(), 2000);
+    EXPECT_EQ(document->firstBlock().text(), "ALPHA > 1000");
+    EXPECT_EQ(document->lastBlock().text(), "ALPHA > 2999");
+}
+
+// A writer's name, a message or a spot name too long for a line is cut to 1000 characters.
+TEST_F(RemoteChatUITest, LongServerTextsAreCutToAThousandCharacters)
+{
+    const QString longText(5000, QLatin1Char('x'));
+    const QString kept(1000, QLatin1Char('x'));
+    panel.SLOT_VantorTxtMsg("ALPHA", longText);
+    panel.SLOT_VantorTxtMsg(longText, "hi");
+    panel.SLOT_VantorSpot(longText, 48.0, -1.5, 145.5, 30);
+    EXPECT_EQ(view->toPlainText().split('\n'),
+              (QStringList{"ALPHA > " + kept, kept + " > hi",
+                           "New Frequency spotted : " + kept + " at : 145.500"}));
 }
 
 TEST_F(RemoteChatUITest, NewWritersBecomeRecipientsButNotTheServerItself)

@@ -62,6 +62,12 @@ protected:
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
+    // A spot from the session, as the engine delivers it.
+    void spot(const QString& name, double mhz)
+    {
+        QMetaObject::invokeMethod(&view, "SLOT_VantorSpot", Q_ARG(QString, name), Q_ARG(double, 48.0),
+                                  Q_ARG(double, -1.5), Q_ARG(double, mhz), Q_ARG(int, 30));
+    }
     void scriptStream(const std::vector<std::string>& frames, int paceMs = 0)
     {
         StreamScript script;
@@ -319,10 +325,6 @@ TEST_F(RemoteSpectrumViewTest, SpotsBecomeLimeBookmarksOncePerNameAndAreDrawn)
     auto source = remote.makeSource(uid, "2048000", "145.5");
     view.setSource(source.get(), 48000);
     const int before = Bookmarks::instance()->count();
-    auto spot = [&](const QString& name, double mhz) {
-        QMetaObject::invokeMethod(&view, "SLOT_VantorSpot", Q_ARG(QString, name), Q_ARG(double, 48.0),
-                                  Q_ARG(double, -1.5), Q_ARG(double, mhz), Q_ARG(int, 30));
-    };
     spot("ALPHA", 145.525);
     spot("ALPHA", 145.900); // known name: keeps its first frequency
     spot("BRAVO", 145.001); // rounded, not truncated
@@ -342,4 +344,23 @@ TEST_F(RemoteSpectrumViewTest, SpotsBecomeLimeBookmarksOncePerNameAndAreDrawn)
         drawn.append(tag.frequency);
     EXPECT_TRUE(drawn.contains(145525000));
     EXPECT_TRUE(drawn.contains(145001000));
+}
+
+// A server that spots without end leaves the newest 500 spots, in the view's
+// table and in the bookmark store; a name too long is cut to 1000 characters.
+TEST_F(RemoteSpectrumViewTest, AFloodOfSpotsKeepsTheNewest)
+{
+    const int before = Bookmarks::instance()->count();
+    for (int i = 0; i < 600; ++i)
+        spot(QStringLiteral("S%1").arg(i), 144.0 + i * 0.001);
+    EXPECT_EQ(view.spots().size(), 500);
+    EXPECT_FALSE(view.spots().contains("S99"));
+    EXPECT_TRUE(view.spots().contains("S100"));
+    EXPECT_TRUE(view.spots().contains("S599"));
+    EXPECT_EQ(Bookmarks::instance()->count(), before + 500);
+    EXPECT_TRUE(Bookmarks::instance()->bookmarksInRange(144000000, 144099000, -1).isEmpty());
+    ASSERT_EQ(Bookmarks::instance()->bookmarksInRange(144100000, 144100000, -1).size(), 1);
+
+    spot(QString(5000, QLatin1Char('x')), 145.0);
+    EXPECT_TRUE(view.spots().contains(QString(1000, QLatin1Char('x'))));
 }

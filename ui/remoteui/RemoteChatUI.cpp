@@ -1,6 +1,7 @@
 #include "RemoteChatUI.h"
 
 #include "ChatHtml.h"
+#include "core/OutsideText.h"
 #include "engine/Controller.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "srvlib/SrvServer.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 RemoteChatUI::RemoteChatUI(QWidget* parent)
@@ -19,6 +21,10 @@ RemoteChatUI::RemoteChatUI(QWidget* parent)
       messageLine(new QLineEdit), sendButton(new QPushButton(tr("Envoyer")))
 {
     messageView->setReadOnly(true);
+    // A busy or looping server must not grow the view without end: it keeps
+    // the newest lines, and no undo history of what it was given.
+    messageView->document()->setMaximumBlockCount(MaxLines);
+    messageView->setUndoRedoEnabled(false);
     messageView->setMinimumHeight(200);
     messageView->setOpenExternalLinks(false);
     messageView->setOpenLinks(false);
@@ -101,6 +107,8 @@ void RemoteChatUI::selectRecipient(const QString& user)
 
 void RemoteChatUI::SLOT_VantorTxtMsg(QString from, QString msg)
 {
+    from = OutsideText::plainOutsideText(from, OutsideText::MaxLineChars);
+    msg = OutsideText::plainOutsideText(msg, OutsideText::MaxLineChars);
     appendHtml(ChatHtml::messageLine(from, msg));
     // The server's own messages cannot be answered.
     if (from == QLatin1String("Beamhost") || knownUsers.contains(from))
@@ -115,6 +123,7 @@ void RemoteChatUI::SLOT_VantorSpot(QString name, double latitude, double longitu
     Q_UNUSED(latitude)
     Q_UNUSED(longitude)
     Q_UNUSED(lifetime)
+    name = OutsideText::plainOutsideText(name, OutsideText::MaxLineChars);
     qDebug() << "RemoteChatUI::SLOT_VantorSpot()" << name;
     appendHtml(ChatHtml::spotLine(name, freqMHZ));
 }

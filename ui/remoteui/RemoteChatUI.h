@@ -21,6 +21,9 @@ class RemoteChatUI : public QWidget
     Q_OBJECT
 
 public:
+    // Lines the message view keeps; older ones leave as new ones come.
+    static constexpr int MaxLines = 2000;
+
     explicit RemoteChatUI(QWidget* parent = nullptr);
 
     // Wires the panel to the engine: its session signals, and RX A tuned by

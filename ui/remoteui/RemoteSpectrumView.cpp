@@ -1,5 +1,6 @@
 #include "RemoteSpectrumView.h"
 
+#include "core/OutsideText.h"
 #include "engine/Controller.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "hardware/RemoteSpectrumDownloader.h"
@@ -215,8 +216,12 @@ void RemoteSpectrumView::SLOT_VantorSpot(QString name, double latitude, double l
     Q_UNUSED(latitude)
     Q_UNUSED(longitude)
     Q_UNUSED(lifetime)
-    // A spot keeps its first frequency for the rest of the run.
+    name = OutsideText::plainOutsideText(name, OutsideText::MaxLineChars);
+    // A spot keeps its first frequency while it is kept; a busy or looping
+    // server makes the oldest spots leave the table and the store.
     if (!spotTable.contains(name)) {
+        if (spotOrder.size() >= MaxSpots)
+            forgetSpot(spotOrder.takeFirst());
         BookmarkEntry entry;
         entry.frequency = mhzToHz(freqMHZ);
         entry.name = name;
@@ -224,7 +229,17 @@ void RemoteSpectrumView::SLOT_VantorSpot(QString name, double latitude, double l
         entry.bandwidth = 10;
         entry.labelColor = QColor(QStringLiteral("lime"));
         spotTable.insert(name, entry);
+        spotOrder.append(name);
         Bookmarks::instance()->addBookmark(entry);
     }
     display->refreshBookmarks(true, false);
+}
+
+void RemoteSpectrumView::forgetSpot(const QString& name)
+{
+    const BookmarkEntry spot = spotTable.take(name);
+    Bookmarks::instance()->removeFirst([&spot](const BookmarkEntry& entry) {
+        return entry.beacon == nullptr && entry.frequency == spot.frequency && entry.name == spot.name &&
+               entry.labelColor == spot.labelColor;
+    });
 }

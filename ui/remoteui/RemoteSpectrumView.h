@@ -7,6 +7,7 @@
 #include <QMetaType>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QWidget>
 
@@ -26,6 +27,9 @@ class RemoteSpectrumView : public QWidget
     Q_OBJECT
 
 public:
+    // Spots kept (in the table and the bookmark store); the oldest leave first.
+    static constexpr int MaxSpots = 500;
+
     explicit RemoteSpectrumView(QWidget* parent = nullptr);
     // Stops the stream and joins its threads (bounded) before the view goes.
     ~RemoteSpectrumView() override;
@@ -70,6 +74,8 @@ private:
     // Stops a running downloader, joins it and deletes it; one that does not
     // stop in time is logged, left to end on its own and deleted once it has.
     void retireDownloader();
+    // Removes the spot from the table and its bookmark from the store.
+    void forgetSpot(const QString& name);
 
     CPlotter* display;
     Controller* engine = nullptr;
@@ -81,4 +87,5 @@ private:
     QPushButton* stopButton;
     QPointer<QComboBox> sourceList;
     QHash<QString, BookmarkEntry> spotTable;
+    QStringList spotOrder; // names in arrival order
 };

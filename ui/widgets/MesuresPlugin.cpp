@@ -45,6 +45,7 @@ MesuresPlugin::MesuresPlugin()
     layout->addWidget(recordButton);
     errorLabel->setStyleSheet("QLabel { color : red; }");
     errorLabel->setWordWrap(true);
+    errorLabel->setTextFormat(Qt::PlainText); // the reason quotes a file name
     errorLabel->hide();
     layout->addWidget(errorLabel);
     connect(recordButton, &QToolButton::pressed, this, &MesuresPlugin::SLOT_record_pressed);

@@ -11,7 +11,9 @@ zxSlider::zxSlider(const QString& label, QWidget* parent)
     : QWidget(parent), slider(new FittedScaleSlider(this))
 {
     slider->setHandleSize(QSize(17, 6));
+    // The caption may be a receiver's stage name: shown as typed, never as markup.
     auto* caption = new QLabel(label, this);
+    caption->setTextFormat(Qt::PlainText);
     caption->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
