@@ -4,6 +4,7 @@
 #include "TimeDomain.h"
 #include "core/ProgramSettings.h"
 #include "core/QLogger.h"
+#include "core/SettingsAsWritten.h"
 #include "engine/plugins/PluginManager.h"
 #include "hardware/accessory/AccessoryComm.h"
 #include "hardware/version/zxVersionChecker.h"
@@ -294,16 +295,19 @@ QWidget* FrontPanel::buildUserButtons(QWidget* parent)
     for (int n = 1; n <= UserButtonCount; ++n) {
         const QString actionKey = "ACTION_" + QString::number(n);
         const QString textKey = "TEXT_" + QString::number(n);
-        if (settings->value(actionKey).toString().isEmpty()) {
-            settings->setValue(actionKey, QString());
-            settings->setValue(textKey, QString());
+        // Actions and captions are written by hand: read as written, and only
+        // a missing key is written back.
+        if (ProgramSettings::textAsWritten(*settings, actionKey).isEmpty()) {
+            for (const QString& key : {actionKey, textKey})
+                if (!settings->contains(key))
+                    settings->setValue(key, QString());
             continue;
         }
         if (area == nullptr) {
             area = new QWidget(parent);
             grid = new QGridLayout(area);
         }
-        const QString text = settings->value(textKey).toString();
+        const QString text = ProgramSettings::textAsWritten(*settings, textKey);
         auto* button = new QPushButton(text.isEmpty() ? QString::number(n) : text, area);
         grid->addWidget(button, (n - 1) / UserButtonsPerRow, (n - 1) % UserButtonsPerRow);
         connect(button, &QPushButton::pressed, this, [this, n] { SLOT_userButton(n - 1); });

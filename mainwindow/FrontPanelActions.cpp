@@ -9,6 +9,7 @@
 #include "SpotName.h"
 #include "UtcClockText.h"
 #include "core/ProgramSettings.h"
+#include "core/SettingsAsWritten.h"
 #include "engine/Controller.h"
 #include "engine/ReceiverHardware.h"
 #include "engine/audio/AudioOutput.h"
@@ -396,7 +397,7 @@ void FrontPanel::SLOT_userButton(int choice)
 {
     std::unique_ptr<QSettings> settings = ProgramSettings::open();
     settings->beginGroup("Interface");
-    const QString action = settings->value("ACTION_" + QString::number(choice + 1)).toString();
+    const QString action = ProgramSettings::textAsWritten(*settings, "ACTION_" + QString::number(choice + 1));
     settings->endGroup();
     if (action.isEmpty())
         return;

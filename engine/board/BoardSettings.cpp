@@ -46,6 +46,7 @@ QString filePath(const QString& receiverName)
 std::unique_ptr<QSettings> open(const QString& receiverName)
 {
     auto settings = std::make_unique<QSettings>(filePath(receiverName), QSettings::IniFormat);
+    settings->setIniCodec("UTF-8");
     settings->beginGroup(Group);
     return settings;
 }

@@ -66,7 +66,7 @@ TEST_F(FrontPanelLayout, UserButtonsSitThreeToARowInTheirOwnCells)
         setting("Interface", "ACTION_" + QString::number(c.n), "orvex.print(1)");
         setting("Interface", "TEXT_" + QString::number(c.n), c.text);
     }
-    // A caption without an action is erased.
+    // A caption without an action makes no button and stays as written.
     setting("Interface", "TEXT_5", "orphan");
 
     FrontPanel window;
@@ -81,7 +81,7 @@ TEST_F(FrontPanelLayout, UserButtonsSitThreeToARowInTheirOwnCells)
         ASSERT_NE(button, nullptr) << c.n;
         EXPECT_EQ(button->text(), c.caption);
     }
-    EXPECT_EQ(ProgramSettings::open()->value("Interface/TEXT_5").toString(), QString());
+    EXPECT_EQ(ProgramSettings::open()->value("Interface/TEXT_5").toString(), "orphan");
 }
 
 TEST_F(FrontPanelLayout, SlidersStartWhereTheEngineExpectsThem)

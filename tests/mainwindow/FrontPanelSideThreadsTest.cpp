@@ -9,6 +9,8 @@
 #include "WaitFor.h"
 #include "core/AntennaSystem.h"
 #include "decoders/adsb/ADSBReceiver.h"
+#include "engine/Channelizer.h"
+#include "engine/demod/Demodulator.h"
 #include "hardware/accessory/AccessoryComm.h"
 #include "mainwindow/FrontPanel.h"
 #include "map/geo/GeoTools.h"
@@ -18,11 +20,13 @@
 #include "ui/widgets/IndicatorPanel.h"
 #include "ui/widgets/IndicatorWidget.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLCDNumber>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <cmath>
 #include <cstdio>
@@ -202,6 +206,66 @@ TEST_F(FrontPanelSideThreads, UserButtonsRunTheirScriptAsItStandsAtEachPress)
     userButton(w, "1")->click();
     EXPECT_TRUE(waitFor([&] { return engine->getRxOffset(0) == 2 * step; }));
     EXPECT_TRUE(boxes.seen().empty());
+}
+
+TEST_F(FrontPanelSideThreads, HandWrittenActionsAreShownRunAndKeptAsWritten)
+{
+    QDir().mkpath(dir.file("scripts été"));
+    QFile script(dir.file("scripts été/un pas.js"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("orvex.stepUp();\n");
+    script.close();
+    // Written in an editor, after what the program wrote itself.
+    const QByteArray handWritten = "[Interface]\n"
+                                   "ACTION_1=orvex.setDemodulator('USB', 300, 2700)\n"
+                                   "TEXT_1=Écoute 2,7 kHz\n"
+                                   "ACTION_2=orvex.alert(\"Bonjour\")\n"
+                                   "ACTION_3=orvex.waitFor(1); orvex.alert('fin')\n"
+                                   "ACTION_4=" +
+                                   script.fileName().toUtf8() +
+                                   "\n"
+                                   "TEXT_4=Un pas, vers le haut\n";
+    QFile conf(ProgramSettings::open()->fileName());
+    ASSERT_TRUE(conf.open(QIODevice::Append));
+    conf.write("\n" + handWritten);
+    conf.close();
+
+    ModalResponder boxes;
+    FrontPanel& w = attached();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    engine->setRxOffset(0, 0);
+    const int step = engine->getStepSize(0);
+
+    QPushButton* listen = userButton(w, "Écoute 2,7 kHz");
+    ASSERT_NE(listen, nullptr);
+    ASSERT_NE(engine->channelizer(0)->highCut(), 2700.0f);
+    QTest::mouseClick(listen, Qt::LeftButton);
+    // USB keeps its own low edge; the high edge is the action's.
+    EXPECT_TRUE(waitFor([&] {
+        Demodulator* demod = engine->currentDemodulator(0);
+        return demod != nullptr && demod->getName() == "USB" && engine->channelizer(0)->highCut() == 2700.0f;
+    }));
+    QPushButton* stepUp = userButton(w, "Un pas, vers le haut");
+    ASSERT_NE(stepUp, nullptr);
+    QTest::mouseClick(stepUp, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return engine->getRxOffset(0) == step; }));
+    for (const char* caption : {"2", "3"}) {
+        QPushButton* button = userButton(w, caption);
+        ASSERT_NE(button, nullptr) << caption;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitFor([&] { return boxes.seen().size() >= 2; }));
+    QStringList told;
+    for (const ModalResponder::Seen& box : boxes.seen())
+        told << box.text;
+    told.sort();
+    EXPECT_EQ(told, (QStringList{"Bonjour", "fin"}));
+
+    window.reset();
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    const QByteArray after = conf.readAll();
+    EXPECT_TRUE(after.contains(handWritten)) << after.toStdString();
 }
 
 TEST_F(FrontPanelSideThreads, ANewerVersionIsAnnouncedWithTheConfiguredSite)

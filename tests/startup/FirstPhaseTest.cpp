@@ -232,3 +232,32 @@ TEST(FirstPhase, StoredDatabasePathIsOpened)
     QSettings onDisk(dir.file("conf/vantor-sdr.conf"), QSettings::IniFormat);
     EXPECT_EQ(onDisk.value("Database/path").toString(), dir.file("elsewhere/main.sqlite"));
 }
+
+TEST(FirstPhase, PathsWrittenByHandWithAccentsAreUsedAndKept)
+{
+    const struct
+    {
+        const char* what;
+        bool databaseGiven;
+    } cases[] = {{"nothing to write back", true}, {"the database path written back", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        QDir().mkpath("bases été");
+        const QByteArray dem = "[DEM]\npath=./Données, SRTM/\nlat=45.5\nlon=6.25\n";
+        const QByteArray database = "[Database]\npath=" + dir.file("bases été/main.sqlite").toUtf8() + "\n\n";
+        const QByteArray written = (c.databaseGiven ? database : QByteArray()) + dem;
+        writeSettings(written);
+        runPhase();
+        EXPECT_EQ(GeoTools::instance().getDemPath().toStdString(), "./Données, SRTM/");
+        if (c.databaseGiven) {
+            EXPECT_TRUE(logHas("DB: ok"));
+            EXPECT_TRUE(QFile::exists(dir.file("bases été/main.sqlite")));
+            EXPECT_EQ(settingsText(), written);
+        } else {
+            EXPECT_TRUE(logHas("DB: adding path to settings file"));
+            EXPECT_TRUE(QString::fromUtf8(settingsText()).startsWith(QString::fromUtf8(dem)))
+                << settingsText().toStdString();
+        }
+    }
+}
