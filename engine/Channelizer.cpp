@@ -247,6 +247,16 @@ void Channelizer::flush(int keep)
     outputQueue.flush();
 }
 
+int Channelizer::dropOldestInput()
+{
+    int count = 0;
+    SampleContext* ctx = nullptr;
+    auto* samples = static_cast<SharedSamples*>(inputQueue.dequeue(&count, 0, &ctx, false));
+    SharedSamples::release(samples);
+    free(ctx);
+    return samples != nullptr ? count : 0;
+}
+
 void Channelizer::DropInput()
 {
     int count = 0;

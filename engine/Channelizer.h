@@ -59,6 +59,11 @@ public:
     // Empties the input queue when it holds more than keep blocks, and the output queue.
     void flush(int keep);
     int inputQueueSize() const { return inputQueue.size(); }
+    // Receiver samples waiting in the input queue (any thread).
+    qint64 queuedInputSamples() const { return inputQueue.samples(); }
+    // Drops the oldest receiver block waiting in the input queue, on the thread that
+    // calls getData; returns its samples (0 when none waited).
+    int dropOldestInput();
     // Both queues empty.
     bool isIdle() const { return inputQueue.size() == 0 && outputQueue.size() == 0; }
 

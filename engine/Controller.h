@@ -157,6 +157,8 @@ public:
     Channelizer* channelizer(int channel) const;
     // The state last acted on by the thread (99 once it has stopped).
     int engineState() const { return lastState.load(); }
+    // The channels get the receiver's live blocks (not a recording's).
+    bool receivingLive() const { return lastState.load() == Receiving; }
     int blocksPerFetch() const { return blocks_per_fetch.load(); }
 
     // Owned parts, public for the panels and the mixing thread.

@@ -237,6 +237,33 @@ bool MultiSDR::pushAudio(Complex* block)
     return false;
 }
 
+void MultiSDR::boundInputDelay(Lane& lane)
+{
+    // A recording waits before the channel as long as the engine lets it: only the
+    // receiver runs on a clock of its own.
+    if (!controller.load()->receivingLive())
+        return;
+    const int rate = lane.channelizer->inputRate();
+    if (rate <= 0 || double(lane.channelizer->queuedInputSamples()) <= kMaxInputDelaySeconds * rate)
+        return;
+    const int dropped = lane.channelizer->dropOldestInput();
+    if (dropped > 0)
+        lagDrops.count(double(dropped) / rate, sinceStart.elapsed());
+}
+
+void MultiSDR::boundAudioDelay()
+{
+    SampleFifo* audio = controller.load()->audioQueue;
+    if (audio->size() <= kMaxAudioBlocksBoth)
+        return;
+    int count = 0;
+    void* oldest = audio->dequeue(&count, 0, nullptr, false);
+    if (oldest == nullptr)
+        return;
+    std::free(oldest);
+    lagDrops.count(double(count) / AudioOutput::kSampleRate, sinceStart.elapsed());
+}
+
 void MultiSDR::runSingle(Lane& lane, bool rightSide)
 {
     if (lane.channel == 0) {
@@ -246,6 +273,7 @@ void MultiSDR::runSingle(Lane& lane, bool rightSide)
         if (demod != nullptr)
             runCapture(demod);
     }
+    boundInputDelay(lane);
     pullAndDemodulate(lane, kChannelWaitMs);
 
     SampleFifo* audio = controller.load()->audioQueue;
@@ -311,6 +339,7 @@ void MultiSDR::runBoth(Lane& a, Lane& b)
         }
         if (openA || openB)
             recordMp3(left);
+        boundAudioDelay();
         pushAudio(left);
     }
 }
@@ -343,6 +372,7 @@ void MultiSDR::run()
     }
     captureRemaining = 0;
     captureCount = 0;
+    sinceStart.start();
 
     int inForce = ModeOff;
     while (!stopRequested) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/LagDrops.h"
 #include "engine/SampleFifo.h"
 #include "engine/demod/Demodulator.h"
 #include "engine/dsp/Complex.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QThread>
 
@@ -23,7 +25,12 @@ class Controller;
 // it never holds up the other channel. With one channel on, the audio output paces
 // it: after each channel block it waits until at most one audio block is queued, so
 // the sound stays within two blocks of the receiver; with both on, the receiver's
-// blocks alone pace it. It also runs script captures of RX A's demodulator input.
+// blocks alone pace it. The receiver's clock and the sound card's never agree
+// exactly, so the delay between them is bounded (LagDrops): with one channel on, the
+// oldest receiver block waiting before the channel is dropped while more than
+// kMaxInputDelaySeconds wait there; with both on, the oldest audio block while the
+// audio queue holds more than kMaxAudioBlocksBoth. One block at a time, never a whole
+// queue. It also runs script captures of RX A's demodulator input.
 class MultiSDR : public QThread
 {
     Q_OBJECT
@@ -31,6 +38,11 @@ public:
     static constexpr int AudioBlock = 2048;
     static constexpr float FallWeight = 0.45f;
     static constexpr float RiseWeight = 0.8f;
+    // The longest the receiver's live samples wait before a single channel.
+    static constexpr double kMaxInputDelaySeconds = 0.5;
+    // With both channels on, the audio queue holds what one receiver fetch gives
+    // (about two blocks); a few blocks beyond that are the most it keeps.
+    static constexpr int kMaxAudioBlocksBoth = 2 + 4;
 
     enum Mode { ModeOff = 0, ModeRxA = 1, ModeRxB = 2, ModeRxAB = 3 };
 
@@ -51,6 +63,8 @@ public:
     void setRFLevel(float dbfs) { setRFLevel(dbfs, 0); }
     float getRFLevel(int channel) const;
     int currentMode() const { return mode.load(); }
+    // Blocks dropped so far to bound the delay between the receiver and the sound.
+    qint64 blocksDroppedForDelay() const { return lagDrops.total(); }
 
     static QString modeName(int mode);
     static int modeFor(bool rxaOn, bool rxbOn) { return (rxaOn ? ModeRxA : 0) | (rxbOn ? ModeRxB : 0); }
@@ -93,6 +107,12 @@ private:
     void recordMp3(const Complex* block);
     // Hands a stereo block to the audio output; frees it when refused.
     bool pushAudio(Complex* block);
+    // One channel on live reception: drops the oldest receiver block waiting before
+    // the channel when more than kMaxInputDelaySeconds of samples wait there.
+    void boundInputDelay(Lane& lane);
+    // Both channels on: drops the oldest audio block when the audio queue holds more
+    // than kMaxAudioBlocksBoth.
+    void boundAudioDelay();
     void runSingle(Lane& lane, bool rightSide);
     void runBoth(Lane& a, Lane& b);
     Complex* silentBlock();
@@ -114,4 +134,6 @@ private:
     std::atomic<int> captureSeen{CaptureIdle}; // the state last acted on
     std::atomic<int> captureState{CaptureIdle};
     std::atomic<bool> stopRequested{false};
+    LagDrops lagDrops;
+    QElapsedTimer sinceStart; // the mixing thread's clock for lagDrops
 };

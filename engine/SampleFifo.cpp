@@ -118,6 +118,7 @@ int SampleFifo::insert(SampleFifoElement* element)
     }
     const int newCount = count + 1;
     m_header.count.store(newCount);
+    m_header.samples.store(m_header.samples.load() + element->count);
     m_listLock.release();
     m_items.release();
     return newCount;
@@ -142,6 +143,7 @@ int SampleFifo::append(void* data, int count, SampleContext* context, int itemSi
                 memcpy(static_cast<char*>(grown) + oldBytes, data, addBytes);
             tail->data = grown;
             tail->count += count;
+            m_header.samples.store(m_header.samples.load() + count);
             if (context != nullptr) {
                 free(tail->context);
                 tail->context = context;
@@ -169,6 +171,7 @@ SampleFifoElement* SampleFifo::unlinkLocked(SampleFifoElement* element)
         m_header.tail = element->prev;
     element->next = element->prev = nullptr;
     m_header.count.store(m_header.count.load() - 1);
+    m_header.samples.store(m_header.samples.load() - element->count);
     return element;
 }
 

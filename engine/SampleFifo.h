@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSemaphore>
+#include <QtGlobal>
 
 #include <atomic>
 
@@ -22,7 +23,8 @@ struct SampleFifoElement
 
 struct SampleFifoHeader
 {
-    std::atomic<int> count{0}; // read without the lock by SampleFifo::size
+    std::atomic<int> count{0};      // read without the lock by SampleFifo::size
+    std::atomic<qint64> samples{0}; // the elements' counts summed; read without the lock
     SampleFifoElement* head = nullptr;
     SampleFifoElement* tail = nullptr;
 };
@@ -48,6 +50,8 @@ public:
 
     // Element count without the lock: a snapshot for polling.
     int size() const { return m_header.count.load(std::memory_order_relaxed); }
+    // Samples (items) in the queued blocks, without the lock: a snapshot for polling.
+    qint64 samples() const { return m_header.samples.load(std::memory_order_relaxed); }
     bool isEmpty();
 
     // Returns the element count after the insertion; -1 when not accepting or

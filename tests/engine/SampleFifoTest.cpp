@@ -250,6 +250,50 @@ TEST(SampleFifo, AppendMergesIntoTheTailUpToTheLimit)
     free(last);
 }
 
+// The samples waiting, read without the lock by a consumer that bounds the delay
+// they make, follow every way into and out of the queue.
+TEST(SampleFifo, TheSampleTotalFollowsEveryWayInAndOut)
+{
+    SampleFifo fifo;
+    const auto samples = [](int count) { return calloc(size_t(count), sizeof(int)); };
+    const auto takeOut = [&](int key) {
+        int count = 0;
+        free(fifo.dequeue(&count, key, nullptr, false));
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        qint64 total;
+    } steps[] = {
+        {"a block of 100", [&] { fifo.enqueue(samples(100), 100, 0, nullptr); }, 100},
+        {"a block of 50 ahead of it", [&] { fifo.enqueue(samples(50), 50, 3, nullptr); }, 150},
+        {"20 merged into the tail", [&] { fifo.append(samples(20), 20, nullptr, sizeof(int), 1000); }, 170},
+        {"the block of 50 taken by key", [&] { takeOut(3); }, 120},
+        {"a refused block",
+         [&] {
+             fifo.accepting = false;
+             void* refused = samples(7);
+             fifo.enqueue(refused, 7, 0, nullptr);
+             free(refused);
+             fifo.accepting = true;
+         },
+         120},
+        {"the merged block popped", [&] { takeOut(0); }, 0},
+        {"two blocks flushed",
+         [&] {
+             fifo.enqueue(samples(8), 8, 0, nullptr);
+             fifo.enqueue(samples(9), 9, 0, nullptr);
+             fifo.flush();
+         },
+         0},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(fifo.samples(), step.total) << step.what;
+    }
+}
+
 TEST(SampleFifo, AppendRefusesBadSizesAndNeverOverflowsTheItemCount)
 {
     SampleFifo fifo;
