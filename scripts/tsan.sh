@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Builds the threaded tests (engine, sound, remote streams, map and GPS,
-# receiver back-ends and serial link, end to end) with ThreadSanitizer in a
-# second build and runs them once. Any report fails the run; tests/tsan.supp
-# silences third-party code only.
+# receiver back-ends and serial link, end to end, scripts, main window with its
+# side threads and accessory link) with ThreadSanitizer in a second build and
+# runs them once. Any report fails the run; tests/tsan.supp silences
+# third-party code only. One program must be reported (tests/racecontrol): a
+# stage that no longer sees a race across Qt's event queue fails too.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARNX_TSAN_BUILD:-$root/build/tsan}
-programs=(test_engine test_sound test_srvlib test_map test_hardware test_e2e)
+programs=(test_engine test_sound test_srvlib test_map test_hardware test_e2e test_scripting test_mainwindow)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARNX_TSAN=ON -DTARNX_TESTS=ON -DTARNX_BENCH=OFF
-# Only what these programs need (with the fixtures they load).
-cmake --build "$build" --target "${programs[@]}" Synthetic
+# Only what these programs need (with the fixtures they load), and the race
+# this stage must report, which checks that it still can.
+cmake --build "$build" --target "${programs[@]}" Synthetic unordered_handoff
 
 # Memory touched only inside libraries not built with ThreadSanitizer (Qt,
 # PulseAudio, glibc) is not checked: their own locks are invisible to it. What

@@ -131,7 +131,7 @@ TEST_F(FrontPanelTuning, BeyondTheLowerEdgeInUsbTheReceiverComesToTheFrequency)
         c.gesture();
         ASSERT_TRUE(waitFor([&] { return rxA() != before; })) << c.what;
 
-        EXPECT_EQ(receiver.center, c.asked) << c.what;
+        EXPECT_EQ(receiver.center.load(), c.asked) << c.what;
         EXPECT_EQ(rxA(), c.asked) << c.what;
         EXPECT_LE(std::abs(engine->getRxOffset(0)), Rate / 2) << c.what;
         EXPECT_TRUE(waitFor([&] { return rxAShown(); })) << c.what;
@@ -183,7 +183,7 @@ TEST_F(FrontPanelTuning, ARefusedRequestLeavesTheControlsShowingWhatTheEngineHol
         c.gesture();
         EXPECT_TRUE(waitFor(c.showsTheEngine)) << c.what;
         EXPECT_EQ(rxA(), before) << c.what;
-        EXPECT_EQ(receiver.center, Centre) << c.what;
+        EXPECT_EQ(receiver.center.load(), Centre) << c.what;
         EXPECT_EQ(engine->channelizer(0)->highCut(), highCut) << c.what;
 
         c.lock->click();

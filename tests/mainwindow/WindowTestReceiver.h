@@ -3,11 +3,14 @@
 #include "StubReceiverHardware.h"
 
 #include <QVector>
+
+#include <atomic>
 #include <utility>
 
 // A receiver for the main window's tests: a centre within 24 MHz..1766 MHz at
 // 2.048 MS/s, two gain stages, I/Q factors and a frequency error it keeps, and
 // a log of the gains, centres and corrections it was given. It delivers no samples.
+// The engine thread asks for the centre at every block while the test tunes.
 class WindowTestReceiver : public StubReceiverHardware
 {
 public:
@@ -16,7 +19,7 @@ public:
     QVector<std::pair<float, int>> gainsSet;
     QVector<qint64> centresSet;
     int iqCalls = 0;
-    qint64 center = 145000000;
+    std::atomic<qint64> center{145000000};
     int rate = 2048000;
     float gains[2] = {20, 7};
     float iq[3] = {1.0f, 1.0f, 0.0f}; // gain I, gain Q, cross-gain
