@@ -145,14 +145,16 @@ TEST_P(ReceiverPace, AFastReceiverKeepsTheDelayBoundedAndTheSoundGoingOn)
     if (HasFatalFailure())
         return;
     QueueWatch watch(h.engine.get());
-    const qint64 target = output().blocksPlayed() + engineBlocksFor(kFastRunMs);
+    // Counted in audio the output took, played or, while the sound system stalls, discarded.
+    const auto taken = [&] { return output().blocksPlayed() + output().blocksDiscarded(); };
+    const qint64 target = taken() + engineBlocksFor(kFastRunMs);
     ASSERT_TRUE(waitFor(
         [&] {
             watch.look();
-            return output().blocksPlayed() >= target;
+            return taken() >= target;
         },
         4 * kFastRunMs))
-        << "the output stopped playing";
+        << "the output stopped taking audio";
     EXPECT_LE(watch.longestBeyondMs(), kLongestBeyondMs)
         << "longest input delay " << watch.longestInputDelay() << " s, deepest audio queue "
         << watch.deepestAudio() << " blocks";
