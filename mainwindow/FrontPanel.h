@@ -186,6 +186,9 @@ private:
     // window stop, both channels go off, then the receivers are released.
     void endReception();
     void stopSideThreads();
+    // Stops the accessory link within its bound and deletes it; a link that does
+    // not stop is left running, counted as left in the engine.
+    void stopAccessoryLink();
     // Stops a reader thread within a bound and deletes it; a thread that does
     // not stop is left behind (and logged) rather than destroyed while it runs.
     static void stopAndDelete(QThread* thread);

@@ -103,7 +103,9 @@ void AccessoryComm::run()
         if (ready > 0) {
             const int count = comport_read(portIndex, buffer, ReadSize);
             if (count > 0) {
-                for (int i = 0; i < count; ++i)
+                // A stop is seen between the messages of a read: each may
+                // be a retune that waits on the receiver.
+                for (int i = 0; i < count && !isInterruptionRequested(); ++i)
                     if (buffer[i] != '\0')
                         parseChar(buffer[i]);
                 if (const int dropped = droppedMessages.exchange(0))

@@ -268,6 +268,27 @@ TEST_F(AccessoryLink, AStopWaitsOnlySoLongForAThreadHeldInACall)
     EXPECT_TRUE(waitFor([&] { return link->isFinished(); }));
 }
 
+// A stop asked while the link acts on one message of a read (here held in the
+// window's slot for a step, connected directly) ends the link before the next
+// message of that read: each may be a retune that waits on the receiver.
+TEST_F(AccessoryLink, AStopIsSeenBetweenTheMessagesOfARead)
+{
+    ASSERT_TRUE(link->stop());
+    ThreadGate gate;
+    QObject::connect(
+        link.get(), &AccessoryComm::request, &requestsProbe, [&gate] { gate.pass(); }, Qt::DirectConnection);
+    link->startThread();
+    pty.sendText("<S-1000>\n<S-2000>\n<F150000000;>");
+    ASSERT_TRUE(waitFor([&] { return gate.held() == 1; }));
+
+    link->requestInterruption();
+    gate.open();
+    ASSERT_TRUE(waitFor([&] { return link->isFinished(); }));
+    serveEventsPast(50);
+    EXPECT_EQ(requests, (std::vector<Request>{Request{"FRQ", -1000, 0}}));
+    EXPECT_EQ(receiver.getRxCenterFreq(), Centre);
+}
+
 TEST_F(AccessoryLink, OverlongNumbersAreLoggedAndDropped)
 {
     pty.sendText("<R" + std::string(5000, '9') + ">\r<F" + std::string(30, '1') + ";>");
