@@ -197,6 +197,8 @@ private:
     static void removeReceiverPanel(ReceiverHardware* receiver);
 
     // Actions (FrontPanelActions.cpp).
+    // Tells the user that the receiver's stream ended, one box at a time.
+    void tellStreamEnded();
     // Reloads the personal memories of the receiver's range into the bookmark store.
     void reloadMemories();
     // RX A's lock as the engine holds it: the button, the entry and the display.
@@ -248,6 +250,8 @@ private:
     QPointer<IQCorrectionWidget> iqCorrection;
     // The box that tells of a lost server link, while it is open.
     QPointer<QMessageBox> linkLostBox;
+    // The box that tells of an ended receiver stream, while it is open.
+    QPointer<QMessageBox> streamEndedBox;
     // Keeps the rows that the bookmarks made here point to.
     BookmarkRows::Keeper* bookmarkRows = nullptr;
     qint64 lastRetunedCentre = 0;
