@@ -4,13 +4,14 @@
 
 namespace UserNotice {
 
-void show(QWidget* parent, const QString& text)
+QMessageBox* show(QWidget* parent, const QString& text)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarnx"), text, QMessageBox::Ok, parent);
     // Notices quote file names and peers' texts: shown as written, never as markup.
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+    return box;
 }
 
 } // namespace UserNotice

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 // A message the user must read, shown without blocking the caller: the box is
@@ -11,6 +12,7 @@ class QWidget;
 namespace UserNotice {
 
 // A warning titled "Tarnx" with one OK button; the text is shown as plain text.
-void show(QWidget* parent, const QString& text);
+// Returns the box, which is gone once the user has closed it.
+QMessageBox* show(QWidget* parent, const QString& text);
 
 } // namespace UserNotice

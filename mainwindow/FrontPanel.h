@@ -186,6 +186,9 @@ private:
     // window stop, both channels go off, then the receivers are released.
     void endReception();
     void stopSideThreads();
+    // Stops the accessory link within its bound and deletes it; a link that does
+    // not stop is left running, counted as left in the engine.
+    void stopAccessoryLink();
     // Stops a reader thread within a bound and deletes it; a thread that does
     // not stop is left behind (and logged) rather than destroyed while it runs.
     static void stopAndDelete(QThread* thread);
@@ -194,6 +197,8 @@ private:
     static void removeReceiverPanel(ReceiverHardware* receiver);
 
     // Actions (FrontPanelActions.cpp).
+    // Tells the user that the receiver's stream ended, one box at a time.
+    void tellStreamEnded();
     // Reloads the personal memories of the receiver's range into the bookmark store.
     void reloadMemories();
     // RX A's lock as the engine holds it: the button, the entry and the display.
@@ -245,6 +250,8 @@ private:
     QPointer<IQCorrectionWidget> iqCorrection;
     // The box that tells of a lost server link, while it is open.
     QPointer<QMessageBox> linkLostBox;
+    // The box that tells of an ended receiver stream, while it is open.
+    QPointer<QMessageBox> streamEndedBox;
     // Keeps the rows that the bookmarks made here point to.
     BookmarkRows::Keeper* bookmarkRows = nullptr;
     qint64 lastRetunedCentre = 0;

@@ -9,6 +9,7 @@
 #include "SpotName.h"
 #include "UtcClockText.h"
 #include "core/ProgramSettings.h"
+#include "core/QLogger.h"
 #include "core/SettingsAsWritten.h"
 #include "engine/Controller.h"
 #include "engine/ReceiverHardware.h"
@@ -442,6 +443,20 @@ void FrontPanel::SLOT_VantorConnectionLost()
     linkLostBox->setAttribute(Qt::WA_DeleteOnClose);
     linkLostBox->setWindowModality(Qt::ApplicationModal);
     linkLostBox->show();
+}
+
+void FrontPanel::tellStreamEnded()
+{
+    // Like a lost link: a script that switches RX A on in a loop against a
+    // server whose stream ends at once would stack boxes faster than they are
+    // read, and the window could not be closed behind them.
+    if (streamEndedBox != nullptr) {
+        QLogger::logWarning(
+            LogModule, QStringLiteral("FrontPanel: the receiver's stream ended again while its notice is open"));
+        return;
+    }
+    streamEndedBox = UserNotice::show(this, tr("Le flux du recepteur s'est arrete : la reception est coupee.\n"
+                                               "Appuyez sur Marche pour la reprendre."));
 }
 
 void FrontPanel::keyPressEvent(QKeyEvent* event)

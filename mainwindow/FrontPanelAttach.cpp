@@ -96,13 +96,8 @@ void FrontPanel::setController(Controller* engine)
     connect(controller, &Controller::MSG_FileReaderStops, this, &FrontPanel::SLOT_FileReaderStops,
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_UpdatePowerLevelMain, meter, &CMeter::setLevel, Qt::QueuedConnection);
-    connect(
-        controller, &Controller::MSG_ReceiverStreamEnded, this,
-        [this] {
-            UserNotice::show(this, tr("Le flux du recepteur s'est arrete : la reception est coupee.\n"
-                                      "Appuyez sur Marche pour la reprendre."));
-        },
-        Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_ReceiverStreamEnded, this, &FrontPanel::tellStreamEnded,
+            Qt::QueuedConnection);
     attachRecorders();
 
     attachPanels();

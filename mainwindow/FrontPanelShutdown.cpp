@@ -4,6 +4,7 @@
 #include "FrontPanel.h"
 
 #include "core/QLogger.h"
+#include "core/ThreadStop.h"
 #include "engine/Controller.h"
 #include "engine/ReceiverHardware.h"
 #include "engine/plugins/ContainerPlugin.h"
@@ -15,6 +16,8 @@
 #include "scripting/ScriptCore.h"
 
 #include <QDebug>
+
+#include <utility>
 
 namespace {
 
@@ -54,11 +57,12 @@ void FrontPanel::endReception()
     stopSideThreads();
     if (!attached)
         return;
-    // A script left inside a call to the engine may be in the receiver's driver:
-    // the receivers are kept rather than freed under it.
-    if (ScriptCore::engineInUse()) {
-        QLogger::logError(
-            LogModule, QStringLiteral("FrontPanel: a script is still in the engine, the receivers are kept"));
+    // A script or the accessory link left inside a call to the engine may be in
+    // the receiver's driver: the receivers are kept rather than freed under it.
+    if (anyLeftInEngine()) {
+        QLogger::logError(LogModule,
+                          QStringLiteral("FrontPanel: a thread left running is still in the engine, the "
+                                         "receivers are kept"));
         return;
     }
     // So may the engine's own threads that did not stop.
@@ -74,8 +78,7 @@ void FrontPanel::stopSideThreads()
 {
     // The accessory link and the GPS reader call the engine and the antenna
     // and location singletons from their threads.
-    stopAndDelete(accessory);
-    accessory = nullptr;
+    stopAccessoryLink();
     stopAndDelete(gps);
     gps = nullptr;
     // Running scripts call the engine and the RX A panel directly; each is
@@ -83,6 +86,23 @@ void FrontPanel::stopSideThreads()
     ScriptCore::release();
     // The ADS-B receiver, last: the map panel started it and stops it.
     mapPanel->stopADSBReceiver();
+}
+
+void FrontPanel::stopAccessoryLink()
+{
+    if (accessory == nullptr)
+        return;
+    AccessoryComm* link = std::exchange(accessory, nullptr);
+    if (link->stop()) {
+        delete link;
+        return;
+    }
+    // Held in a call to the engine (a retune the receiver does not answer): it
+    // is left running, keeps the engine in use, and goes once its run ends.
+    countLeftInEngine(link);
+    connect(link, &QThread::finished, link, &QObject::deleteLater);
+    if (link->isFinished())
+        link->deleteLater();
 }
 
 void FrontPanel::stopAndDelete(QThread* thread)

@@ -1,6 +1,7 @@
 #include "scripting/ScriptCore.h"
 
 #include "core/QLogger.h"
+#include "core/ThreadStop.h"
 #include "scripting/JWindow.h"
 #include "scripting/ScriptEngine.h"
 
@@ -13,14 +14,10 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
 
 namespace {
 
 ScriptCore* s_core = nullptr;
-// Scripts left running inside a call to the engine; each counts itself out as its thread ends.
-std::atomic<int> s_scriptsInEngine{0};
 // How long a script left running may take to come back from a call to the engine.
 constexpr int DetachTimeoutMs = 1000;
 
@@ -64,11 +61,6 @@ void ScriptCore::release()
     delete s_core;
 }
 
-bool ScriptCore::engineInUse()
-{
-    return s_scriptsInEngine.load() > 0;
-}
-
 ScriptCore::ScriptCore()
 {
     windowOwners.fill(-1);
@@ -100,16 +92,7 @@ ScriptCore::~ScriptCore()
                           QStringLiteral("ScriptCore: script %1 did not stop, left running inside a "
                                          "call to the engine, which is kept")
                               .arg(script->id()));
-        ++s_scriptsInEngine;
-        // Counted out once as its thread ends, which may have happened already.
-        auto inEngine = std::make_shared<std::atomic<bool>>(true);
-        const auto countOut = [inEngine] {
-            if (inEngine->exchange(false))
-                --s_scriptsInEngine;
-        };
-        connect(script, &QThread::finished, countOut);
-        if (script->isFinished())
-            countOut();
+        countLeftInEngine(script);
     }
     for (JWindow*& window : windows) {
         delete window;

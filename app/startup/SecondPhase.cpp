@@ -3,6 +3,7 @@
 #include "FirstPhase.h"
 #include "core/OutsideText.h"
 #include "core/QLogger.h"
+#include "core/ThreadStop.h"
 #include "engine/Controller.h"
 #include "engine/FrequencyConverter.h"
 #include "engine/ReceiverHardware.h"
@@ -21,7 +22,6 @@
 #include "srvlib/SrvServer.h"
 #include "mainwindow/FrontPanel.h"
 #include "mainwindow/ReceiverRange.h"
-#include "scripting/ScriptCore.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -228,21 +228,26 @@ int runSecondPhase(StartupFrame& frame)
     PluginManager::instance()->setController(engine.get());
 
     QObject bandPlanRows;
-    FrontPanel window;
-    window.setHardwareProvider(provider);
-    const QList<dbRadioSegment*> bandPlan = SecondPhase::loadBandPlan(receiver, &bandPlanRows);
-    trace("setting band plan definition");
-    window.setBandPlan(bandPlan);
-    window.setController(engine.get());
-    trace("Ok, started");
-    window.show();
-    if (frame.splash)
-        frame.splash->finish(&window);
-    const int code = QApplication::exec();
-    // The quit released the scripts: one left inside a call to the engine
-    // keeps it, never freed under that script.
-    if (ScriptCore::engineInUse()) {
-        QLogger::logError(LogModule, QStringLiteral("A script is still in the engine: the engine is kept"));
+    int code = 0;
+    {
+        FrontPanel window;
+        window.setHardwareProvider(provider);
+        const QList<dbRadioSegment*> bandPlan = SecondPhase::loadBandPlan(receiver, &bandPlanRows);
+        trace("setting band plan definition");
+        window.setBandPlan(bandPlan);
+        window.setController(engine.get());
+        trace("Ok, started");
+        window.show();
+        if (frame.splash)
+            frame.splash->finish(&window);
+        code = QApplication::exec();
+    }
+    // The quit released the scripts and the window's close stopped its threads:
+    // one left inside a call to the engine (a script, the accessory link) keeps
+    // it, never freed under it.
+    if (anyLeftInEngine()) {
+        QLogger::logError(LogModule,
+                          QStringLiteral("A thread left running is still in the engine: the engine is kept"));
         (void)engine.release();
     } else if (!engine->shutdown()) {
         // Its own threads, held in the receiver's driver, use it too.

@@ -13,7 +13,6 @@
 #include <QMutexLocker>
 #include <QSettings>
 
-#include <limits>
 #include <utility>
 
 AccessoryComm::AccessoryComm(QObject* parent) : QThread(parent)
@@ -31,11 +30,6 @@ AccessoryComm::~AccessoryComm()
 void AccessoryComm::setController(Controller* engine)
 {
     controller = engine;
-    // Received frequencies are turned into offsets from this centre, which the
-    // retune reports keep up to date; until the first report, the receiver's own.
-    const qint64 centre = controller->getRxCenterFreq();
-    if (centre > 0)
-        hwCenter = centre;
     connect(controller, &Controller::MSG_ChannelizerIsRetuned, this,
             &AccessoryComm::SLOT_ChannelizerIsRetuned, Qt::UniqueConnection);
 }
@@ -109,7 +103,9 @@ void AccessoryComm::run()
         if (ready > 0) {
             const int count = comport_read(portIndex, buffer, ReadSize);
             if (count > 0) {
-                for (int i = 0; i < count; ++i)
+                // A stop is seen between the messages of a read: each may
+                // be a retune that waits on the receiver.
+                for (int i = 0; i < count && !isInterruptionRequested(); ++i)
                     if (buffer[i] != '\0')
                         parseChar(buffer[i]);
                 if (const int dropped = droppedMessages.exchange(0))
@@ -163,12 +159,10 @@ void AccessoryComm::applyFrequency(qint64 frequency)
         return;
     if (FrequencyConverter* c = converter())
         frequency = c->fromHardwareFreq(frequency);
-    const qint64 offset = frequency - hwCenter.load();
-    // An offset beyond the int range is a retune by absolute frequency.
-    if (offset >= std::numeric_limits<int>::min() && offset <= std::numeric_limits<int>::max())
-        controller->setRxOffset(int(offset), 0);
-    else
-        controller->setAbsoluteRxFreq(frequency, 0);
+    // The engine measures it against its centre of this moment: an earlier
+    // message of the same read may have moved the receiver, and the report of
+    // that retune reaches this object only later, in the GUI thread.
+    controller->setAbsoluteRxFreq(frequency, 0);
 }
 
 void AccessoryComm::idlePass()
@@ -192,12 +186,15 @@ void AccessoryComm::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newFre
 {
     if (channel != 0)
         return;
-    hwCenter = hwRXCenter;
     if (!accessorySpoke)
         return;
-    qint64 frequency = hwRXCenter + qint64(newFrequency);
+    // In the accessory's scale: the receiver's centre there, RX A beside it.
+    // RX A itself may lie up to half the rate beyond the converter's range,
+    // which its mapping would clamp; the centre never does.
+    qint64 centre = hwRXCenter;
     if (FrequencyConverter* c = converter())
-        frequency = c->toHardwareFreq(frequency);
+        centre = c->toHardwareFreq(centre);
+    const qint64 frequency = centre + qint64(newFrequency);
     QMutexLocker lock(&sendLock);
     pendingFrequency = frequency;
 }

@@ -85,7 +85,6 @@ private:
     Controller* controller = nullptr;
     std::atomic<bool> accessorySpoke{false};
     qint64 pendingFrequency = 0; // 0: nothing to send; guarded by sendLock
-    std::atomic<qint64> hwCenter{0};
     // Set before the thread starts.
     int portIndex = -1;
     bool portOpen = false;

@@ -70,3 +70,37 @@ TEST(ThreadStop, AThreadIsAskedOnceAndAThreadThatDoesNotEndIsReported)
         ASSERT_TRUE(thread.wait(kWaitBoundMs));
     }
 }
+
+// A thread left running inside calls to the engine keeps it in use until its
+// run ends, however many threads were left and whether it had ended already.
+TEST(ThreadStop, AThreadLeftInTheEngineKeepsItInUseUntilItEnds)
+{
+    ASSERT_FALSE(anyLeftInEngine());
+
+    WorkerThread ended(nullptr);
+    ended.start();
+    ++ended.asks;
+    ASSERT_TRUE(ended.wait(kWaitBoundMs));
+    countLeftInEngine(&ended);
+    EXPECT_FALSE(anyLeftInEngine()) << "a thread that had ended";
+
+    ThreadGate firstGate;
+    ThreadGate secondGate;
+    WorkerThread first(&firstGate);
+    WorkerThread second(&secondGate);
+    for (WorkerThread* thread : {&first, &second}) {
+        thread->start();
+        ++thread->asks;
+    }
+    ASSERT_TRUE(waitFor([&] { return firstGate.held() == 1 && secondGate.held() == 1; }));
+    countLeftInEngine(&first);
+    countLeftInEngine(&second);
+    EXPECT_TRUE(anyLeftInEngine());
+
+    firstGate.open();
+    ASSERT_TRUE(first.wait(kWaitBoundMs));
+    EXPECT_TRUE(anyLeftInEngine()) << "one of two still runs";
+    secondGate.open();
+    ASSERT_TRUE(second.wait(kWaitBoundMs));
+    EXPECT_FALSE(anyLeftInEngine());
+}

@@ -48,13 +48,14 @@ std::string received(const PtyPort& pty, size_t count)
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The same, serving events meanwhile: for replies that a queued retune report causes.
-std::string receivedWhileServing(const PtyPort& pty, size_t count)
+// What the accessory is told, serving events, until it has been told expected
+// (or the wait bound ran out).
+std::string toldUntil(const PtyPort& pty, const std::string& expected)
 {
     std::string text;
     waitFor([&] {
         text += pty.readNow();
-        return text.size() >= count;
+        return text.find(expected) != std::string::npos;
     });
     return text;
 }
@@ -173,19 +174,54 @@ TEST_F(AccessoryLink, NothingIsSentForRetunesThatAreNotRxAs)
     }
 }
 
+// Two frequencies in one read: the second is measured from where the first
+// put the receiver, though the report of that retune still waits in the queue
+// of the thread the link object lives in.
+TEST_F(AccessoryLink, FrequenciesOfOneReadEachTuneFromTheCentreOfTheirMoment)
+{
+    // 146.1 MHz is beyond half the rate from 145 MHz: the receiver moves there;
+    // 146.101 MHz is then 1 kHz beside its centre.
+    pty.sendText("<F146100000;><F146101000;><R90>\r");
+    // The rotor is applied after the read: both frequencies are, and no report was served.
+    ASSERT_TRUE(waitWithoutServing([] { return AntennaSystem::instance()->getAzimuth() == 90.0f; }));
+    EXPECT_EQ(receiver.getRxCenterFreq() + engine.getRxOffset(0), 146101000);
+
+    const std::string told = toldUntil(pty, "<F14610100>");
+    EXPECT_NE(told.find("<F14610100>"), std::string::npos) << told;
+    EXPECT_EQ(told.find("<F147"), std::string::npos) << told;
+}
+
 TEST_F(AccessoryLink, AConverterMapsBothWays)
 {
     // A down-converter: radio 10.3 to 10.5 GHz through a 10.224 GHz oscillator.
     FrequencyConverter converter;
     converter.set(10224000000, 10300000000, 10500000000);
     receiver.frequencyConverter = &converter;
-    ASSERT_EQ(engine.setAbsoluteRxFreq(10368000000, 0), 1);
-
-    // The accessory speaks in receiver frequencies: 144.5 MHz is 10.3685 GHz at the radio.
-    pty.sendText("<F144500000;>");
-    EXPECT_TRUE(waitFor([&] { return engine.getRxOffset(0) == 500000; }));
-    // The retune it caused goes back the same way.
-    EXPECT_EQ(receivedWhileServing(pty, 11), "<F14450000>");
+    struct Case
+    {
+        const char* what;
+        qint64 centre; // radio frequency the receiver is tuned to first
+        const char* sent;
+        int offset;
+        const char* told;
+    };
+    const Case cases[] = {
+        // The accessory speaks in receiver frequencies: 144.5 MHz is 10.3685 GHz at the radio.
+        {"inside the converter's range", 10368000000, "<F144500000;>", 500000, "<F14450000>"},
+        // 276.4 MHz is 10.5004 GHz, beside a centre at the top of the range: RX A
+        // is there, beyond the range the converter takes as a centre.
+        {"beyond the top of the converter's range", 10499600000, "<F276400000;>", 800000, "<F27640000>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(engine.setAbsoluteRxFreq(c.centre, 0), 1);
+        pty.sendText(c.sent);
+        EXPECT_TRUE(waitFor([&] { return engine.getRxOffset(0) == c.offset; }));
+        EXPECT_EQ(receiver.getRxCenterFreq(), c.centre);
+        // The retune it caused goes back the same way.
+        const std::string told = toldUntil(pty, c.told);
+        EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    }
     receiver.frequencyConverter = nullptr;
 }
 
@@ -230,6 +266,27 @@ TEST_F(AccessoryLink, AStopWaitsOnlySoLongForAThreadHeldInACall)
     EXPECT_TRUE(ProgramLog::text().contains("AccessoryComm::stop() the link thread did not end within"));
     gate.open();
     EXPECT_TRUE(waitFor([&] { return link->isFinished(); }));
+}
+
+// A stop asked while the link acts on one message of a read (here held in the
+// window's slot for a step, connected directly) ends the link before the next
+// message of that read: each may be a retune that waits on the receiver.
+TEST_F(AccessoryLink, AStopIsSeenBetweenTheMessagesOfARead)
+{
+    ASSERT_TRUE(link->stop());
+    ThreadGate gate;
+    QObject::connect(
+        link.get(), &AccessoryComm::request, &requestsProbe, [&gate] { gate.pass(); }, Qt::DirectConnection);
+    link->startThread();
+    pty.sendText("<S-1000>\n<S-2000>\n<F150000000;>");
+    ASSERT_TRUE(waitFor([&] { return gate.held() == 1; }));
+
+    link->requestInterruption();
+    gate.open();
+    ASSERT_TRUE(waitFor([&] { return link->isFinished(); }));
+    serveEventsPast(50);
+    EXPECT_EQ(requests, (std::vector<Request>{Request{"FRQ", -1000, 0}}));
+    EXPECT_EQ(receiver.getRxCenterFreq(), Centre);
 }
 
 TEST_F(AccessoryLink, OverlongNumbersAreLoggedAndDropped)

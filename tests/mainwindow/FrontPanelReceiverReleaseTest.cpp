@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "ThreadGate.h"
+#include "core/ThreadStop.h"
 #include "engine/plugins/ContainerPlugin.h"
 #include "engine/plugins/PluginManager.h"
 #include "hardware/HardwareLoader.h"
@@ -93,7 +94,7 @@ TEST_F(FrontPanelReceiverRelease, AScriptStillInTheEngineKeepsTheReceiver)
 
     gate.open();
     ASSERT_TRUE(waitFor([&] { return script.isNull(); }));
-    EXPECT_FALSE(ScriptCore::engineInUse());
+    EXPECT_FALSE(anyLeftInEngine());
     delete provider;
     delete chosen;
 }

@@ -12,6 +12,7 @@
 #include "EmptyBookmarks.h"
 #include "LocalServers.h"
 #include "ModalResponder.h"
+#include "ProgramLog.h"
 #include "WaitFor.h"
 #include "core/ProgramSettings.h"
 #include "lists/Bookmarks.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest/QTest>
@@ -138,6 +140,43 @@ TEST_F(FrontPanelRemote, ALostLinkIsToldByOneBoxThatRunsNoLoopOfItsOwn)
         &window, [&] { shownMeanwhile = linkBoxes(); }, Qt::QueuedConnection);
     ASSERT_TRUE(waitFor([&] { return shownMeanwhile >= 0; }));
     EXPECT_EQ(shownMeanwhile, 1);
+}
+
+// Ends of the stream that come while its notice is open (a script that
+// switches RX A on in a loop against a server whose stream ends at once)
+// stack no boxes: they go to the log, and once the user has closed the box
+// the next end is told again.
+TEST_F(FrontPanelRemote, AStreamThatEndsAgainAndAgainIsToldByOneBoxAtATime)
+{
+    ProgramLog::capture();
+    FrontPanel window;
+    window.setController(&engine);
+    const auto noticesShown = [] {
+        std::vector<QMessageBox*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box != nullptr && box->isVisible() && box->text().contains("Le flux du recepteur s'est arrete"))
+                shown.push_back(box);
+        }
+        return shown;
+    };
+    emit engine.MSG_ReceiverStreamEnded();
+    emit engine.MSG_ReceiverStreamEnded();
+    emit engine.MSG_ReceiverStreamEnded();
+    ASSERT_TRUE(waitFor([&] { return !noticesShown().empty(); }));
+    serveEventsPast(50);
+    ASSERT_EQ(noticesShown().size(), 1u);
+    EXPECT_EQ(ProgramLog::messages().filter("the receiver's stream ended again").size(), 2);
+
+    const QPointer<QMessageBox> notice = noticesShown()[0];
+    QTest::mouseClick(notice->button(QMessageBox::Ok), Qt::LeftButton);
+    // The box deletes itself once closed, as the program's event loop does it.
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return notice.isNull();
+    }));
+    emit engine.MSG_ReceiverStreamEnded();
+    EXPECT_TRUE(waitFor([&] { return noticesShown().size() == 1; }));
 }
 
 // The server ends the I/Q stream while RX A receives: the panel shows RX A

@@ -6,11 +6,14 @@
 #include "LoopbackHttpServer.h"
 #include "ModalResponder.h"
 #include "PtyPort.h"
+#include "ThreadGate.h"
 #include "WaitFor.h"
 #include "core/AntennaSystem.h"
+#include "core/ThreadStop.h"
 #include "decoders/adsb/ADSBReceiver.h"
 #include "engine/Channelizer.h"
 #include "engine/demod/Demodulator.h"
+#include "hardware/RadioHardwareProvider.h"
 #include "hardware/accessory/AccessoryComm.h"
 #include "mainwindow/FrontPanel.h"
 #include "map/geo/GeoTools.h"
@@ -20,6 +23,7 @@
 #include "ui/widgets/IndicatorPanel.h"
 #include "ui/widgets/IndicatorWidget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLCDNumber>
@@ -84,6 +88,25 @@ class AdsbTestReceiver : public StubReceiverHardware
 public:
     AdsbTestReceiver() : StubReceiverHardware("RTL test") {}
     int prepareRXEngine() override { return 1; }
+};
+
+// A receiver whose retunes asked from a thread other than the window's are
+// held in a gate before they reach it; it says when it is destroyed.
+class HeldRetuneReceiver : public WindowTestReceiver
+{
+public:
+    HeldRetuneReceiver(ThreadGate& gate, bool& destroyed) : m_gate(gate), m_destroyed(destroyed) {}
+    ~HeldRetuneReceiver() override { m_destroyed = true; }
+    int setRxCenterFreq(qint64 f) override
+    {
+        if (QThread::currentThread() != qApp->thread())
+            m_gate.pass();
+        return WindowTestReceiver::setRxCenterFreq(f);
+    }
+
+private:
+    ThreadGate& m_gate;
+    bool& m_destroyed;
 };
 
 QPushButton* userButton(const FrontPanel& window, const QString& caption)
@@ -317,6 +340,45 @@ TEST_F(FrontPanelSideThreads, ClosingStopsEveryThreadBesideTheEngine)
     // The script stopped and went with the script core.
     EXPECT_TRUE(script.isNull());
     EXPECT_FALSE(adsb.isRunning());
+}
+
+// The accessory link held inside a retune at the close (the receiver does not
+// answer) does not stop in time: the window leaves it running and keeps the
+// receiver it is in, as for a script left in the engine; once the retune
+// comes back, the link ends and goes.
+TEST_F(FrontPanelSideThreads, AnAccessoryLinkLeftInARetuneAtTheCloseKeepsTheReceiver)
+{
+    PtyPort port(AccessoryPort);
+    ASSERT_TRUE(port.ok());
+    enableAccessories();
+    ThreadGate gate;
+    bool freed = false;
+    auto* held = new HeldRetuneReceiver(gate, freed);
+    engine->setReceiverHardware(held);
+    auto* provider = new RadioHardwareProvider;
+    window = std::make_unique<FrontPanel>();
+    window->setHardwareProvider(provider);
+    window->setController(engine.get());
+    const QPointer<AccessoryComm> link = window->accessoryLink();
+    ASSERT_FALSE(link.isNull());
+    ASSERT_TRUE(waitFor([&] { return link->isRunning(); }));
+
+    // 150 MHz is beyond half the rate from 145 MHz: the receiver is retuned.
+    port.sendText("<F150000000;>");
+    ASSERT_TRUE(waitFor([&] { return gate.held() == 1; }));
+
+    window.reset();
+    EXPECT_FALSE(freed) << "the receiver was freed under the link";
+    EXPECT_TRUE(anyLeftInEngine());
+    gate.open();
+    EXPECT_TRUE(waitFor([&] { return link.isNull(); }));
+    EXPECT_FALSE(anyLeftInEngine());
+    if (freed)
+        return;
+    EXPECT_EQ(held->center, 150000000);
+    engine.reset();
+    delete provider;
+    delete held;
 }
 
 TEST_F(FrontPanelSideThreads, AWindowThatNeverGotAnEngineStillClosesItsGpsPort)

@@ -3,6 +3,7 @@
 #include "ScriptFixture.h"
 
 #include "ThreadGate.h"
+#include "core/ThreadStop.h"
 #include "engine/MultiSDR.h"
 #include "scripting/JFigure.h"
 #include "scripting/JWindow.h"
@@ -494,11 +495,11 @@ TEST_F(ScriptTest, AScriptHeldInTheEngineAtTheEndKeepsTheEngineInUse)
 
     ScriptCore::release();
     EXPECT_FALSE(script.isNull()) << "a running script was deleted";
-    EXPECT_TRUE(ScriptCore::engineInUse());
+    EXPECT_TRUE(anyLeftInEngine());
     EXPECT_TRUE(log().contains("did not stop, left running inside a call to the engine, which is kept"));
     gate.open();
     ASSERT_TRUE(ended(script));
-    EXPECT_FALSE(ScriptCore::engineInUse());
+    EXPECT_FALSE(anyLeftInEngine());
     EXPECT_EQ(h.engine->getRxOffset(0), offset);
     // RX A off before its panel goes: while it is on, the mixing thread uses
     // the panel's demodulator.

@@ -32,6 +32,20 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = kWaitBoun
     return met;
 }
 
+// Polls done() until it holds or timeoutMs passed, serving no events: queued
+// calls meant for this thread stay queued meanwhile. Returns done().
+inline bool waitWithoutServing(const std::function<bool()>& done, int timeoutMs = kWaitBoundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool met = done();
+    while (!met && clock.elapsed() < timeoutMs) {
+        QThread::msleep(5);
+        met = done();
+    }
+    return met;
+}
+
 // Serves events until a timer of ms has fired. Qt fires due timers in the
 // order they fall due, so every timer of the code under test that fell due
 // before has fired too: a check that something did not happen within ms of
