@@ -11,6 +11,7 @@
 // TARNX_SEQUENCE_SEED and TARNX_SEQUENCE_COUNT run other and more sequences
 // (scripts/sequence-soak.sh).
 #include "EmptyBookmarks.h"
+#include "HeldPlayback.h"
 #include "LocalServers.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
@@ -22,7 +23,6 @@
 #include "engine/Controller.h"
 #include "engine/board/BoardSettings.h"
 #include "engine/record/Mp3FileWriter.h"
-#include "engine/record/PlaybackClock.h"
 #include "engine/record/SDRFileReader.h"
 #include "mainwindow/FrontPanel.h"
 #include "ui/panels/MainReceiver.h"
@@ -192,26 +192,6 @@ Sequence generate(std::mt19937& random, int length)
     }
     return sequence;
 }
-
-// The player's clock: after each block it waits for the test to let it read
-// the next one (or for a stop).
-class SteppedPlaybackClock : public PlaybackClock
-{
-public:
-    explicit SteppedPlaybackClock(QSemaphore& permits) : permits(permits) {}
-    qint64 nowUs() override { return 0; }
-    bool pauseUs(qint64, StopSignal& stop) override
-    {
-        while (!permits.tryAcquire(1, 5)) {
-            if (stop.isSet())
-                return true;
-        }
-        return false;
-    }
-
-private:
-    QSemaphore& permits;
-};
 
 // One run: a fresh folder, receiver, engine and window, and what the test
 // knows of them.
