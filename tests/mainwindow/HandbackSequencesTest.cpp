@@ -207,6 +207,9 @@ public:
         for (int b = 0; b < RecordedBlocks; ++b)
             recording += rampBlock(rawHeader(4096, float(RecordedRate), double(Recorded)));
         writeFile(dir.file("elsewhere.orvex"), recording);
+        // Live reception brings no blocks: what the panels show comes from the
+        // engine's reports alone, whatever the machine's speed.
+        receiver.gated = true;
         engine->rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blockPermits));
         engine->setReceiverHardware(&receiver);
         window = std::make_unique<FrontPanel>();
@@ -328,7 +331,7 @@ bool World::act(const Step& step, QString* failure)
         window->receiverA()->SLOT_setModulatorByName(QLatin1String(Modes[step.value]), 0, 0);
         break;
     case Kind::Width:
-        engine->setBBLowHighCut(float(-step.value), float(step.value), channel, false);
+        engine->setBBLowHighCut(float(-step.value), float(step.value), channel, true);
         break;
     case Kind::Rate:
         engine->changeSampleRate(step.value);
