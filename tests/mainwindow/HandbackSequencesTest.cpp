@@ -302,6 +302,10 @@ void World::noteEnd()
 {
     playing = false;
     handedBack = true;
+    // A recorder ends on its own thread: a few milliseconds, given a bound
+    // far beyond them (not the usual one: on a fault each shrinking run waits it out).
+    waitFor([&] { return !(mp3InPlayback && engine->isMp3Recording()) && !(rawRfInPlayback && engine->isRFRecording()); },
+            kWaitBoundMs / 4);
     settle();
 }
 
