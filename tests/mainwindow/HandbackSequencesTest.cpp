@@ -90,7 +90,7 @@ struct Step
         const QString rx = channel == 0 ? QStringLiteral("RX A") : QStringLiteral("RX B");
         switch (kind) {
         case Kind::Entry:
-            return QStringLiteral("%1 entry: centre %2 Hz").arg(rx).arg(value, 0, 10, QChar('+'));
+            return QStringLiteral("%1 entry: centre %2 Hz").arg(rx).arg(value);
         case Kind::Click:
             return QStringLiteral("%1 click at centre %2 Hz").arg(rx).arg(value);
         case Kind::Step:
