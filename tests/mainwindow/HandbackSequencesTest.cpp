@@ -13,6 +13,7 @@
 #include "EmptyBookmarks.h"
 #include "HeldPlayback.h"
 #include "LocalServers.h"
+#include "QueuedSpy.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
 #include "tests/engine/RawRfTestFiles.h"
@@ -216,7 +217,6 @@ public:
         window->resize(1200, 800);
         window->setController(engine.get());
         window->show();
-        liveCentres.insert(receiver.getRxCenterFreq());
         QObject::connect(engine.get(), &Controller::MSG_FileReaderStops, &scope, [this] { ++playbackEnds; });
         settle();
     }
@@ -275,6 +275,8 @@ private:
     std::unique_ptr<Controller> engine = std::make_unique<Controller>(QStringLiteral("no such sound device"));
     std::unique_ptr<FrontPanel> window;
     QObject scope;
+    QueuedSpy rates{engine.get(), &Controller::MSG_SamplingRateChanged};
+    QueuedSpy retunes{engine.get(), &Controller::MSG_ChannelizerIsRetuned};
     QSemaphore blockPermits;
     int playbackEnds = 0;
 
@@ -367,15 +369,20 @@ bool World::act(const Step& step, QString* failure)
             break;
         for (int c = 0; c < 2; ++c)
             liveOffsets[c] = engine->getRxOffset(c);
+        rates.clear();
+        retunes.clear();
         if (!engine->playRFFile(dir.file("elsewhere.orvex"))) {
             *failure = QStringLiteral("the player refused the recording");
             return false;
         }
         playing = true;
-        // Its first block brings the recording's centre.
+        // Its first block brings the recording's centre and rate: once both
+        // reports have come, so have the engine's others before them.
         if (!waitFor([&] {
-                return engine->engineState() == 4 && engine->getRxCenterFreq() == Recorded &&
-                       engine->channelizer(0)->inputRate() == RecordedRate;
+                return rates.count() > 0 && rates.last().at(0).toInt() == RecordedRate &&
+                       std::any_of(retunes.calls().begin(), retunes.calls().end(), [](const QVariantList& r) {
+                           return r.at(0).toLongLong() == Recorded && r.at(2).toInt() == 1;
+                       });
             })) {
             *failure = QStringLiteral("the playback did not start");
             return false;
@@ -409,7 +416,6 @@ bool World::act(const Step& step, QString* failure)
     case Kind::RemoteCentre: {
         const qint64 moved = liveCentre() + step.value;
         receiver.setRxCenterFreq(moved);
-        liveCentres.insert(moved);
         engine->SLOT_RemoteWasRetuned(moved, liveRate());
         break;
     }
@@ -442,7 +448,8 @@ std::map<QString, QString> World::broken()
             found[name] = seen;
     };
 
-    // The board file: the live centre, and offsets a live band can hold.
+    // The board file: a centre the live receiver has had, and offsets a live band can hold.
+    liveCentres.insert(liveCentre());
     std::unique_ptr<QSettings> board = BoardSettings::open(&receiver);
     const qint64 storedCentre = BoardSettings::readCenter(*board);
     expect(liveCentres.count(storedCentre) > 0, "the board file's centre is a live one",
