@@ -227,10 +227,12 @@ void Controller::saveSettings()
     // middle of one), hwCenter is the recording's, where the next start must not go.
     if (hardware->getType() != ReceiverHardware::Orvex_Remote)
         board->setValue(BoardSettings::KeyCenter, hardware->getRxCenterFreq());
+    // Live offsets only: a recording's band may be wider than the receiver's.
+    const bool playing = centreFromRecording.load();
     for (int channel = 0; channel < ChannelCount; ++channel) {
         Channelizer* channelChain = this->channelizer(channel);
         board->setValue(BoardSettings::channelKey(channel, BoardSettings::ChannelNco),
-                        double(getRxOffset(channel)));
+                        double(playing ? liveOffsetHz[channel].load() : getRxOffset(channel)));
         board->setValue(BoardSettings::channelKey(channel, BoardSettings::ChannelLowCut),
                         double(channelChain->lowCut()));
         board->setValue(BoardSettings::channelKey(channel, BoardSettings::ChannelHighCut),

@@ -120,11 +120,17 @@ public:
 
     void setRxGain(float gain, int stage);
     float getRxGain() const { return rxGain.load(); }
-    // The rate in force: the receiver's (announced when it changed), or the
-    // recording's while one plays.
+    // The rate in force: the receiver's, or the recording's while one plays.
+    // Reading it changes nothing: the channels follow the band in force at each
+    // change of it (setSampleRate, a playback's start and end).
     int getSampleRate();
+    // Re-rates both channels (announced); an oscillator the narrower band no
+    // longer holds comes to its nearest edge (announced).
     void setSampleRate(int rate);
+    // Asks the receiver for rate; while a recording plays, the channels keep its rate.
     void changeSampleRate(int rate);
+    // A recording's band is in force (from the playback's start to its end).
+    bool playsRecording() const { return centreFromRecording.load(); }
 
     void startRFRecording(int maxSamples);
     void stopRFRecording();
@@ -254,10 +260,24 @@ private:
     void announceEdges(int channel, float low, float high, bool updateUI);
     // Uninstalls the channel's demodulator, if any, and empties its slot; under demodLock.
     void takeOff(int channel);
-    // Makes centre the one the blocks are tuned around (hwCenter) and, when
-    // that moves it, tells both channels' listeners (MSG_ChannelizerIsRetuned
-    // with each channel's offset).
-    void moveCentre(qint64 centre);
+    // The channels' rate, announced; the offsets are left to the caller.
+    void rerateChannels(int rate);
+    // Brings the channel's oscillator to the nearest edge of a band of
+    // halfRate when it lies beyond it; true when it moved.
+    bool bringWithin(int channel, int halfRate);
+    // A playback takes the channels: the live centre and offsets are kept for
+    // its end (and for the board file meanwhile). Once per playback.
+    void enterRecordingBand();
+    // The band of the block being played (its centre and rate) comes into
+    // force; both channels are announced when the centre moved, and a channel
+    // beyond the band comes to its nearest edge.
+    void followRecordingBand(qint64 centre, int rate);
+    // The playback ended: both channels return to the live band with the live
+    // offsets kept at its start (within the live rate), announced.
+    void returnToLiveBand();
+    // The live offset a channel keeps when a remote receiver's centre moves by
+    // moved into band: its frequency when the band still holds it, else 0.
+    static int offsetAfterMove(int offset, qint64 moved, const TuningBand& band);
     void restoreFromBoardFile();
     bool stopEngineThread();
     // For a remote receiver: becomes its server's session handler and follows
@@ -272,6 +292,9 @@ private:
     void idlePass();
     void receive();
     void stopReception();
+    // Ends the raw-RF and MP3 recordings: at the end of the reception or of
+    // the playback they record.
+    void endRecordings();
     void playback();
     void letChannelsTakeTheirBlocks();
     void endPlayback();
@@ -306,6 +329,10 @@ private:
     std::atomic<qint64> hwCenter{0};
     // While a recording plays, hwCenter is the recording's centre, not the receiver's.
     std::atomic<bool> centreFromRecording{false};
+    // While a recording plays: the live receiver's centre and the channels'
+    // live offsets, to which its end returns.
+    std::atomic<qint64> liveCentre{0};
+    std::atomic<int> liveOffsetHz[ChannelCount] = {{0}, {0}};
     std::atomic<float> rxGain{10.0f};
     std::atomic<int> rxSampleRate{InitialSampleRate};
     Demodulator* demodulator[ChannelCount] = {nullptr, nullptr}; // under demodLock

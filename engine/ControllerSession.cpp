@@ -41,6 +41,12 @@ void Controller::detachRemoteSession()
                               Q_ARG(VantorCBHandler*, nullptr));
 }
 
+int Controller::offsetAfterMove(int offset, qint64 moved, const TuningBand& band)
+{
+    // A channel the new band no longer covers comes to its nearest edge.
+    return band.holds(double(moved)) ? int(band.nearest(offset + moved)) : 0;
+}
+
 void Controller::SLOT_RemoteWasRetuned(qlonglong newF, int newSR)
 {
     // Only a centre a receiver can have: the move below must not overflow.
@@ -48,14 +54,21 @@ void Controller::SLOT_RemoteWasRetuned(qlonglong newF, int newSR)
         qWarning() << "Controller::SLOT_RemoteWasRetuned a remote centre out of range is ignored:" << newF;
         return;
     }
+    if (centreFromRecording.load()) {
+        // The live receiver moved under a playback: the recording's band stays
+        // in force, and the live offsets its end returns to follow the move.
+        const qint64 moved = liveCentre.exchange(newF) - newF;
+        if (newSR > 0) {
+            for (int channel = 0; channel < ChannelCount; ++channel)
+                liveOffsetHz[channel] = offsetAfterMove(liveOffsetHz[channel], moved, {newF, newSR / 2});
+        }
+        return;
+    }
     const qint64 moved = hwCenter.load() - newF;
     hwCenter = newF;
     if (newSR > 0) {
-        // A channel the new band no longer covers comes to its nearest edge.
-        const TuningBand band{newF, newSR / 2};
-        const bool withinRate = band.holds(double(moved));
         for (int channel = 0; channel < ChannelCount; ++channel)
-            setChannelOffset(channel, withinRate ? float(band.nearest(getRxOffset(channel) + moved)) : 0.0f);
+            setChannelOffset(channel, float(offsetAfterMove(getRxOffset(channel), moved, {newF, newSR / 2})));
     }
     for (int channel = 0; channel < ChannelCount; ++channel)
         announceChannel(channel);

@@ -107,6 +107,7 @@ void Controller::run()
             stopReception();
             break;
         case PlaybackStart:
+            enterRecordingBand();
             setOwnState(Playing);
             emit MSG_FileReaderStarts();
             break;
@@ -132,6 +133,7 @@ void Controller::idlePass()
     }
     // A playback that runs takes the channels; the receiver is not prepared for it.
     if (rfReader->isPlaying()) {
+        enterRecordingBand();
         setOwnState(Playing);
         if (!channelOn[0] && !channelOn[1])
             turnChannelOn(0);
@@ -170,12 +172,40 @@ void Controller::idlePass()
     QThread::msleep(kIdleSleepMs);
 }
 
-void Controller::moveCentre(qint64 centre)
+void Controller::enterRecordingBand()
 {
-    if (hwCenter.exchange(centre) == centre)
+    if (centreFromRecording.load())
         return;
+    liveCentre = hardware->getRxCenterFreq();
     for (int channel = 0; channel < ChannelCount; ++channel)
-        emit MSG_ChannelizerIsRetuned(centre, float(getRxOffset(channel)), channel);
+        liveOffsetHz[channel] = getRxOffset(channel);
+    centreFromRecording = true;
+}
+
+void Controller::followRecordingBand(qint64 centre, int rate)
+{
+    const bool moved = hwCenter.exchange(centre) != centre;
+    if (rate > 0 && rate != rxSampleRate.load())
+        rerateChannels(rate);
+    const int halfRate = rxSampleRate.load() / 2;
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        if (bringWithin(channel, halfRate) || moved)
+            announceChannel(channel);
+    }
+}
+
+void Controller::returnToLiveBand()
+{
+    const int rate = hardware->getActualRxSampleRate();
+    hwCenter = hardware->getRxCenterFreq();
+    if (rate > 0 && rate != rxSampleRate.load())
+        rerateChannels(rate);
+    const TuningBand live{0, rxSampleRate.load() / 2};
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        setChannelOffset(channel, float(live.nearest(liveOffsetHz[channel].load())));
+    centreFromRecording = false;
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        announceChannel(channel);
 }
 
 SampleContext* Controller::makeContext(int channel, bool live, qint64 centre, float rate)
@@ -303,7 +333,6 @@ void Controller::receive()
 {
     main_channelizer->flush(0);
     beacon_channelizer->flush(0);
-    const float rate = float(receptionRate.load());
     FetchBackoff backoff;
     bool streamEnded = false;
     while (state.load() == Receiving) {
@@ -327,6 +356,8 @@ void Controller::receive()
         }
         backoff.reset();
         const qint64 centre = hwCenter.load();
+        // A rate change during reception holds from the next block on.
+        const float rate = float(receptionRate.load());
         recordBlock(block, count, centre, rate);
         if (!routeBlock(block, count, true, centre, rate)) {
             setOwnState(Stopping);
@@ -362,6 +393,11 @@ void Controller::returnMemoryAfterOverload()
 void Controller::stopReception()
 {
     setOwnState(Idle);
+    endRecordings();
+}
+
+void Controller::endRecordings()
+{
     mp3Writer->stopRecording();
     if (rfWriter->isWriting()) {
         rfWriter->stopWriting();
@@ -394,7 +430,7 @@ void Controller::playback()
     // (live blocks its chain had not caught up with) are not the recording's.
     main_channelizer->flush(0);
     beacon_channelizer->flush(0);
-    centreFromRecording = true;
+    enterRecordingBand();
     // No channel takes the recording any more: the player stops with the playback.
     const auto endWithThePlayer = [this] {
         rfReader->stopPlaying();
@@ -430,9 +466,8 @@ void Controller::playback()
             rate = recorded->rx_samplerate;
             std::free(recorded);
         }
-        moveCentre(centre);
-        // The channels work at the recording's rate while it plays.
-        setSampleRate(int(rate));
+        // The channels work in the recording's band while it plays.
+        followRecordingBand(centre, int(rate));
         if (channelOn[0] && !channelOn[1])
             waitWhileRxAIsBehind(4);
         if (!routeBlock(block, count, false, centre, rate)) {
@@ -463,10 +498,12 @@ void Controller::letChannelsTakeTheirBlocks()
 void Controller::endPlayback()
 {
     // The displays, and the board file written as the channels go off, come
-    // back to the receiver's own centre.
+    // back to live reception as the playback found it.
     if (hardware != nullptr)
-        moveCentre(hardware->getRxCenterFreq());
-    centreFromRecording = false;
+        returnToLiveBand();
+    // Recordings started during the playback are of it: they never run on
+    // into live reception under its name.
+    endRecordings();
     for (int channel = 0; channel < ChannelCount; ++channel) {
         if (channelOn[channel])
             turnChannelOff(channel);

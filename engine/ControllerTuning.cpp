@@ -373,26 +373,48 @@ int Controller::getSampleRate()
     // The recording's rate, while one plays: the live one is not the channels' business then.
     if (centreFromRecording.load())
         return rxSampleRate.load();
-    const int rate = hardware->getActualRxSampleRate();
-    if (rate != rxSampleRate.exchange(rate))
-        emit MSG_SamplingRateChanged(rate);
-    return rate;
+    return hardware->getActualRxSampleRate();
 }
 
-void Controller::setSampleRate(int rate)
+void Controller::rerateChannels(int rate)
 {
-    if (rate <= 0 || rate == rxSampleRate.load())
-        return;
     rxSampleRate = rate;
     main_channelizer->setInputRate(rate);
     beacon_channelizer->setInputRate(rate);
     emit MSG_SamplingRateChanged(rate);
 }
 
+bool Controller::bringWithin(int channel, int halfRate)
+{
+    const int offset = getRxOffset(channel);
+    const qint64 inside = TuningBand{0, halfRate}.nearest(offset);
+    if (inside == offset)
+        return false;
+    setChannelOffset(channel, float(inside));
+    return true;
+}
+
+void Controller::setSampleRate(int rate)
+{
+    if (rate <= 0 || rate == rxSampleRate.load())
+        return;
+    rerateChannels(rate);
+    // Beyond half the new rate an oscillator would play an alias.
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        if (bringWithin(channel, rate / 2))
+            announceChannel(channel);
+    }
+}
+
 void Controller::changeSampleRate(int rate)
 {
-    if (hardware == nullptr || rate == rxSampleRate.load())
+    if (hardware == nullptr || rate <= 0 || rate == hardware->getActualRxSampleRate())
         return;
     hardware->setRxSampleRate(rate);
-    setSampleRate(hardware->getActualRxSampleRate());
+    // While a recording plays its rate stays in force; the live one comes back with its end.
+    if (centreFromRecording.load())
+        return;
+    const int actual = hardware->getActualRxSampleRate();
+    receptionRate = actual;
+    setSampleRate(actual);
 }

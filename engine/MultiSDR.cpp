@@ -225,8 +225,10 @@ void MultiSDR::recordMp3(const Complex* block)
     if (copy == nullptr)
         return;
     std::memcpy(static_cast<void*>(copy), block, sizeof(Complex) * AudioBlock);
-    if (recorder->fifo()->enqueue(copy, AudioBlock, 0, nullptr) <= 0)
+    if (recorder->fifo()->enqueue(copy, AudioBlock, 0, nullptr) <= 0) {
         std::free(copy);
+        recorder->countRefusedBlock(AudioBlock);
+    }
 }
 
 bool MultiSDR::pushAudio(Complex* block)

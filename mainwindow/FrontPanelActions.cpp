@@ -104,6 +104,9 @@ void FrontPanel::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newFreque
 {
     if (channel != 0)
         return;
+    // A recording's band moves with its centre.
+    if (hwRXCenter != lastRetunedCentre && controller != nullptr && controller->playsRecording())
+        setEntryRange();
     freqCtrl->showFrequency(hwRXCenter + qint64(newFrequency));
     // The engine clears the locks when reception starts, and reports the channels then.
     if (controller != nullptr)
@@ -157,11 +160,15 @@ void FrontPanel::SLOT_ChannelTurnedOnOff(int channel, bool on_off)
 void FrontPanel::SLOT_FileReaderStarts()
 {
     playButton->setState(true);
+    setEntryRange();
 }
 
 void FrontPanel::SLOT_FileReaderStops()
 {
     playButton->setState(false);
+    // Back to the live receiver's range, RX A shown in it.
+    setEntryRange();
+    freqCtrl->showFrequency(rxA->getTunedFrequency());
 }
 
 void FrontPanel::SLOT_FileWriterStarts()

@@ -114,9 +114,14 @@ void FrontPanel::setController(Controller* engine)
 
 void FrontPanel::setEntryRange()
 {
-    // RX A listens up to half the rate beyond the receiver's centre range: the
-    // entry shows it there, and takes what can be tuned.
-    const ReceiverRange range = ReceiverRange::of(controller->getReceiverHardware());
+    // RX A listens up to half the rate beyond the receiver's centre range, or
+    // around the recording's centre while one plays: the entry shows it there,
+    // and takes what can be tuned.
+    ReceiverRange range = ReceiverRange::of(controller->getReceiverHardware());
+    if (controller->playsRecording()) {
+        const qint64 centre = controller->getRxCenterFreq();
+        range = {centre, centre};
+    }
     const qint64 halfRate = std::max(controller->getSampleRate(), 0) / 2;
     freqCtrl->setup(FrequencyDigits, range.low - halfRate, range.high + halfRate, FrequencyResolution,
                     UnitMHz);
@@ -161,6 +166,7 @@ void FrontPanel::attachRecorders()
     connect(controller->rfWriter, &QThread::finished, this,
             [this] { recordButton->setState(controller->isRFRecording()); });
     connect(controller->mp3Writer, &Mp3FileWriter::recordingFailed, this, tellUser);
+    connect(controller->mp3Writer, &Mp3FileWriter::blocksMissing, this, tellUser);
     connect(controller->mp3Writer, &QThread::finished, this,
             [this] { mp3Button->setState(controller->isMp3Recording()); });
     connect(controller->rfReader, &SDRFileReader::SIG_playbackFailed, this, [this](const QString& message) {

@@ -27,6 +27,14 @@ public:
     qint64 frequency() const { return m_frequency.load(); }
     // Path of the file being (or last) written; empty until the first file.
     QString fileName() const;
+    // A block of frames the recorder's queue refused (the mixing thread's
+    // count); the recording's end tells how much is missing.
+    void countRefusedBlock(int frames);
+
+signals:
+    // The recording ended with blocks its queue refused; the message (French,
+    // for the user) says how many and about how long. From the recorder thread.
+    void blocksMissing(QString message);
 
 protected:
     AudioRecordingThread(const QString& name, QObject* parent);
@@ -34,11 +42,15 @@ protected:
     // use them: stops a recording that still runs and waits for the thread.
     void stopAndWait();
     void setFileName(const QString& name);
+    // At the end of a recording of frames at rate: the refused blocks, logged and told.
+    void reportRefusedBlocks(int rate);
 
     SampleFifo* m_fifo;
     StopSignal m_stop;
     std::atomic<bool> m_running{false};
     std::atomic<qint64> m_frequency{0};
+    std::atomic<qint64> m_refusedBlocks{0};
+    std::atomic<qint64> m_refusedFrames{0};
 
 private:
     mutable QMutex m_nameLock;

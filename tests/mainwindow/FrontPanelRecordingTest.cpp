@@ -14,6 +14,7 @@
 #include "engine/MultiSDR.h"
 #include "engine/SampleFifo.h"
 #include "engine/board/BoardSettings.h"
+#include "engine/record/Mp3FileWriter.h"
 #include "engine/record/SDRFileReader.h"
 #include "engine/record/SDRFileWriter.h"
 #include "mainwindow/FrontPanel.h"
@@ -145,23 +146,41 @@ TEST_F(FrontPanelRecording, ADamagedRecordingStopsThePlaybackTurnsItsButtonOffAn
     EXPECT_EQ(answer.unexpected(), 0);
 }
 
-// Blocks the engine could not queue to the raw-RF writer are missing from the
-// file: once the recording ends the user is told how many.
+// Blocks the engine or the mixing thread could not queue to a recorder are
+// missing from its file: once the recording ends the user is told how many.
 TEST_F(FrontPanelRecording, ARecordingThatMissesBlocksSaysHowManyOnceItEnds)
 {
     ASSERT_TRUE(QDir().mkpath("record"));
-    ModalResponder answer;
-    answer.press(QMessageBox::Ok);
-    window->SLOT_startStopRecordToFile();
-    ASSERT_TRUE(engine->isRFRecording());
-    for (int refused = 0; refused < 3; ++refused)
-        engine->rfWriter->countRefusedBlock(18432, 250000.0f);
-    window->SLOT_startStopRecordToFile();
-    ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && !engine->isRFRecording(); }));
-    EXPECT_EQ(answer.seen()[0].title, "Tarnx");
-    EXPECT_TRUE(answer.seen()[0].text.contains("3 blocs d'echantillons (environ 0.2 s)"))
-        << answer.seen()[0].text.toStdString();
-    EXPECT_EQ(answer.unexpected(), 0);
+    const struct
+    {
+        const char* what;
+        std::function<void(FrontPanel&)> button;
+        std::function<bool(Controller&)> records;
+        std::function<void(Controller&)> refuse;
+        const char* told;
+    } recordings[] = {
+        {"raw RF", [](FrontPanel& w) { w.SLOT_startStopRecordToFile(); },
+         [](Controller& e) { return e.isRFRecording(); },
+         [](Controller& e) { e.rfWriter->countRefusedBlock(18432, 250000.0f); },
+         "3 blocs d'echantillons (environ 0.2 s)"},
+        {"MP3", [](FrontPanel& w) { w.SLOT_startStopSaveMP3(); }, [](Controller& e) { return e.isMp3Recording(); },
+         [](Controller& e) { e.mp3Writer->countRefusedBlock(MultiSDR::AudioBlock); },
+         "3 blocs d'echantillons (environ 0.1 s)"},
+    };
+    for (const auto& r : recordings) {
+        SCOPED_TRACE(r.what);
+        ModalResponder answer;
+        answer.press(QMessageBox::Ok);
+        r.button(*window);
+        ASSERT_TRUE(r.records(*engine));
+        for (int refused = 0; refused < 3; ++refused)
+            r.refuse(*engine);
+        r.button(*window);
+        ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && !r.records(*engine); }));
+        EXPECT_EQ(answer.seen()[0].title, "Tarnx");
+        EXPECT_TRUE(answer.seen()[0].text.contains(r.told)) << answer.seen()[0].text.toStdString();
+        EXPECT_EQ(answer.unexpected(), 0);
+    }
 }
 
 // RX A switched off with its button while a recording plays and its chain is

@@ -3,8 +3,10 @@
 // what the engine holds), and the locks the engine clears when reception starts.
 #include "WindowFixture.h"
 
+#include "HeldPlayback.h"
 #include "WaitFor.h"
 #include "engine/Channelizer.h"
+#include "engine/record/SDRFileReader.h"
 #include "lists/dbRadioSegment.h"
 #include "mainwindow/FrontPanel.h"
 #include "tests/ui/PlotterClick.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -213,4 +216,31 @@ TEST_F(FrontPanelTuning, ReceptionStartShowsBothChannelsUnlocked)
     w.lockControl()->click();
     EXPECT_TRUE(engine->isChannelLocked(0));
     EXPECT_EQ(w.lockControl()->text(), "UNLOCK");
+}
+
+// A recording made at 7.1 MHz, below the receiver's range (24 MHz and up):
+// while it plays, RX A's entry shows RX A's frequency in it and takes what is
+// typed within its band; live reception then brings the entry back.
+TEST_F(FrontPanelTuning, DuringAPlaybackTheEntryShowsAndTakesTheRecordingsBand)
+{
+    constexpr qint64 Recorded = 7100000;
+    QByteArray recording;
+    for (int b = 0; b < 4; ++b)
+        recording += rampBlock(rawHeader(4096, float(Rate), double(Recorded)));
+    writeFile(dir.file("elsewhere.orvex"), recording);
+    QSemaphore blocks;
+    engine->rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
+    shown();
+    ASSERT_TRUE(engine->playRFFile(dir.file("elsewhere.orvex")));
+    ASSERT_TRUE(waitFor([&] { return engine->getRxCenterFreq() == Recorded && rxAShown(); }))
+        << "the entry shows " << window->frequencyEntry()->getFrequency();
+
+    typeOverDigit(5, Qt::Key_3); // 7.100 -> 7.300 MHz
+    EXPECT_EQ(engine->getRxOffset(0), 200000);
+    EXPECT_TRUE(waitFor([&] { return rxAShown(); }));
+
+    engine->stopRFPlayback();
+    EXPECT_TRUE(waitFor([&] { return engine->getRxCenterFreq() == Centre && rxAShown(); }));
+    typeOverDigit(MegahertzDigit, Qt::Key_6); // 145 -> 146 MHz, beyond the recording's band
+    EXPECT_EQ(rxA(), 146000000);
 }

@@ -9,6 +9,8 @@
 #include "engine/record/PlaybackClock.h"
 #include "engine/record/SDRFileReader.h"
 
+#include <QSemaphore>
+
 #include <memory>
 
 // A raw-RF player's clock whose pause after a block lasts until the playback
@@ -23,6 +25,26 @@ public:
         }
         return true;
     }
+};
+
+// A raw-RF player's clock whose pause after each block lasts until the test
+// lets it read the next block (release) or the playback stops.
+class SteppedPlaybackClock : public PlaybackClock
+{
+public:
+    explicit SteppedPlaybackClock(QSemaphore& permits) : permits(permits) {}
+    qint64 nowUs() override { return 0; }
+    bool pauseUs(qint64, StopSignal& stop) override
+    {
+        while (!permits.tryAcquire(1, 5)) {
+            if (stop.isSet())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QSemaphore& permits;
 };
 
 // An engine, started, whose player holds a recording made 1 MHz below the

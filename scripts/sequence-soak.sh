@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs the window's test of action sequences (tuning, rates, channels, playbacks
+# and their ends, remote centre reports, recordings) on many more sequences than
+# the test command does, from other seeds. Not part of the test command; a
+# sequence that breaks a promise is shrunk and listed, with its seed.
+#
+#   scripts/sequence-soak.sh [seeds] [sequences per seed]   (default 20 seeds of 50)
+#
+# TARNX_TEST_BUILD names the sanitized test build (build/test, made by
+# scripts/build-tests.sh test_mainwindow); TARNX_SEQUENCE_FIRST_SEED the first seed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TARNX_TEST_BUILD:-$root/build/test}
+seeds=${1:-20}
+count=${2:-50}
+first=${TARNX_SEQUENCE_FIRST_SEED:-$(date +%s)}
+failed=0
+for ((i = 0; i < seeds; i++)); do
+  seed=$((first + i))
+  echo "seed $seed"
+  if ! TARNX_SEQUENCE_SEED=$seed TARNX_SEQUENCE_COUNT=$count QT_QPA_PLATFORM=offscreen \
+    "$build/tests/test_mainwindow" --gtest_filter='HandbackSequences.*' --gtest_brief=1; then
+    failed=$((failed + 1))
+  fi
+done
+echo "$failed of $seeds seeds found a broken promise"
+[ "$failed" -eq 0 ]

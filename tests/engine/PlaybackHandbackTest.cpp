@@ -1,0 +1,213 @@
+// How a playback of a recording made elsewhere (another centre, another rate)
+// hands the channels back to live reception, by each of its ends: at the live
+// rate (whatever a panel read meanwhile) and at the live offsets of before
+// (announced), with the board file keeping live offsets only; at its start an
+// offset beyond the recording's band comes to the band's nearest edge; a remote
+// server's centre report during it moves the live receiver only; recordings
+// started during it end with it.
+#include "engine/Channelizer.h"
+#include "engine/Controller.h"
+#include "engine/board/BoardSettings.h"
+#include "engine/record/SDRFileReader.h"
+
+#include "HeldPlayback.h"
+#include "QueuedSpy.h"
+#include "WaitFor.h"
+
+#include <QSemaphore>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// How a playback ends.
+struct PlaybackEnd
+{
+    const char* what;
+    std::function<void(Controller&, QSemaphore&)> end;
+};
+
+const PlaybackEnd Ends[] = {
+    {"the end of the file", [](Controller&, QSemaphore& blocks) { blocks.release(1000); }},
+    {"RX A switched off", [](Controller& e, QSemaphore&) { e.turnChannelOff(0); }},
+    {"the stop", [](Controller& e, QSemaphore&) { e.stopRFPlayback(); }},
+};
+
+class PlaybackHandback : public AttachedEngine
+{
+protected:
+    static constexpr qint64 Recorded = 7100000;
+
+    // Starts the engine on a receiver at liveRate and writes a recording at
+    // recordedRate whose player reads one block, then one more per permit.
+    void startAt(int liveRate, int recordedRate)
+    {
+        receiver.setRxSampleRate(liveRate);
+        recordedAt = recordedRate;
+        QByteArray recording;
+        for (int b = 0; b < 20; ++b)
+            recording += rampBlock(rawHeader(4096, float(recordedRate), double(Recorded)));
+        writeFile(dir.file("elsewhere.orvex"), recording);
+        engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
+        start();
+    }
+    // Plays it from an idle engine until its band is in force.
+    void play()
+    {
+        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0 && !engine.isRFPlaying(); }));
+        ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
+        ASSERT_TRUE(waitFor([&] {
+            return engine.engineState() == 4 && engine.getRxCenterFreq() == Recorded &&
+                   engine.channelizer(0)->inputRate() == recordedAt;
+        }));
+    }
+    void end(const PlaybackEnd& how)
+    {
+        QueuedSpy stops(&engine, &Controller::MSG_FileReaderStops);
+        how.end(engine, blocks);
+        ASSERT_TRUE(waitFor([&] { return stops.count() == 1 && engine.engineState() == 0; }));
+    }
+    double storedOffset(int channel)
+    {
+        return BoardSettings::open(&receiver)
+            ->value(BoardSettings::channelKey(channel, BoardSettings::ChannelNco))
+            .toDouble();
+    }
+
+    QSemaphore blocks;
+    int recordedAt = 0;
+};
+
+TEST_F(PlaybackHandback, LiveReceptionComesBackAtTheLiveRateWhateverAPanelReads)
+{
+    startAt(250000, Rate);
+    for (const PlaybackEnd& how : Ends) {
+        SCOPED_TRACE(how.what);
+        QueuedSpy rates(&engine, &Controller::MSG_SamplingRateChanged);
+        play();
+        end(how);
+        // The RX B panel reads the rate at each report of RX A.
+        EXPECT_EQ(engine.getSampleRate(), 250000);
+        engine.turnChannelOn(0);
+        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_EQ(engine.channelizer(channel)->inputRate(), 250000) << "channel " << channel;
+        ASSERT_TRUE(waitFor([&] { return !rates.isEmpty() && rates.last().at(0).toInt() == 250000; }));
+        engine.turnChannelOff(0);
+    }
+}
+
+TEST_F(PlaybackHandback, AnOffsetTunedInTheRecordingGivesWayToTheLiveOffsetsOfBefore)
+{
+    startAt(250000, Rate);
+    for (const PlaybackEnd& how : Ends) {
+        SCOPED_TRACE(how.what);
+        ASSERT_EQ(engine.setRxOffset(50000, 0), 1);
+        ASSERT_EQ(engine.setRxOffset(-30000, 1), 1);
+        play();
+        // A signal 600 kHz from the recording's centre, and RX B beyond the live band.
+        ASSERT_EQ(engine.tuneChannel(Recorded, 600000, 0), 1);
+        ASSERT_EQ(engine.setRxOffset(-900000, 1), 1);
+        QueuedSpy reports(&engine, &Controller::MSG_ChannelizerIsRetuned);
+        end(how);
+
+        EXPECT_EQ(engine.getRxOffset(0), 50000);
+        EXPECT_EQ(engine.getRxOffset(1), -30000);
+        EXPECT_EQ(storedOffset(0), 50000.0);
+        EXPECT_EQ(storedOffset(1), -30000.0);
+        // Announced: the panels show the channels back at home.
+        const int expected[] = {50000, -30000};
+        for (int channel = 0; channel < 2; ++channel) {
+            const QVariantList* last = nullptr;
+            for (const QVariantList& r : reports.calls())
+                if (r.at(2).toInt() == channel)
+                    last = &r;
+            ASSERT_NE(last, nullptr) << "channel " << channel;
+            EXPECT_EQ(last->at(0).toLongLong(), Centre);
+            EXPECT_EQ(int(last->at(1).toFloat()), expected[channel]);
+        }
+    }
+}
+
+TEST_F(PlaybackHandback, AtTheStartAnOffsetBeyondTheRecordingsBandComesToItsNearestEdge)
+{
+    startAt(Rate, 250000);
+    ASSERT_EQ(engine.setRxOffset(900000, 0), 1);
+    ASSERT_EQ(engine.setRxOffset(-700000, 1), 1);
+    play();
+    EXPECT_EQ(engine.getRxOffset(0), 125000);
+    EXPECT_EQ(engine.getRxOffset(1), -125000);
+    end(Ends[2]);
+    EXPECT_EQ(engine.getRxOffset(0), 900000);
+    EXPECT_EQ(engine.getRxOffset(1), -700000);
+}
+
+TEST_F(PlaybackHandback, AChannelSwitchedOffOrACloseDuringAPlaybackStoresTheLiveOffsets)
+{
+    const std::function<void(Controller&)> acts[] = {
+        [](Controller& e) { e.turnChannelOff(1); },
+        [](Controller& e) {
+            e.shutdown();
+            e.turnChannelsOffAtClose();
+        },
+    };
+    startAt(250000, Rate);
+    ASSERT_EQ(engine.setRxOffset(50000, 0), 1);
+    play();
+    engine.turnChannelOn(1);
+    ASSERT_EQ(engine.tuneChannel(Recorded, 600000, 0), 1);
+    for (const auto& act : acts) {
+        act(engine);
+        EXPECT_EQ(storedOffset(0), 50000.0);
+        EXPECT_EQ(BoardSettings::readCenter(*BoardSettings::open(&receiver)), Centre);
+    }
+}
+
+TEST_F(PlaybackHandback, ARemoteCentreReportDuringAPlaybackMovesTheLiveReceiverOnly)
+{
+    startAt(1024000, Rate);
+    ASSERT_EQ(engine.setRxOffset(50000, 0), 1);
+    play();
+    ASSERT_EQ(engine.setRxOffset(100000, 0), 1);
+    // The server moved the live receiver by 200 kHz.
+    constexpr qint64 Moved = Centre + 200000;
+    receiver.setRxCenterFreq(Moved);
+    engine.SLOT_RemoteWasRetuned(Moved, 1024000);
+
+    EXPECT_EQ(engine.getRxCenterFreq(), Recorded);
+    EXPECT_EQ(engine.getRxOffset(0), 100000);
+    blocks.release(1); // the next block is tuned in the recording's band still
+    ASSERT_TRUE(waitFor([&] { return engine.rfReader->fifo()->size() == 0; }));
+    EXPECT_EQ(engine.getRxCenterFreq(), Recorded);
+
+    // Back live, RX A keeps the frequency it had there.
+    end(Ends[2]);
+    EXPECT_EQ(engine.getRxCenterFreq(), Moved);
+    EXPECT_EQ(engine.getRxOffset(0), 50000 - 200000);
+}
+
+TEST_F(PlaybackHandback, RecordingsStartedDuringAPlaybackEndWithIt)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(Controller&)> start;
+        std::function<bool(Controller&)> runs;
+    } recorders[] = {
+        {"MP3", [](Controller& e) { e.startMp3Recording(); }, [](Controller& e) { return e.isMp3Recording(); }},
+        {"raw RF", [](Controller& e) { e.startRFRecording(0); },
+         [](Controller& e) { return e.isRFRecording(); }},
+    };
+    startAt(250000, Rate);
+    for (const auto& recorder : recorders) {
+        SCOPED_TRACE(recorder.what);
+        play();
+        recorder.start(engine);
+        ASSERT_TRUE(recorder.runs(engine));
+        end(Ends[2]);
+        EXPECT_TRUE(waitFor([&] { return !recorder.runs(engine); })) << "it runs on into live reception";
+    }
+}
+
+} // namespace
