@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 RemoteStream::RemoteStream(SrvServer* server, json_t* object)
     : m_server(server), m_client(server != nullptr ? server->client() : nullptr)
@@ -150,7 +151,7 @@ bool RemoteStream::tuneRequest(int64_t hz)
     json_t* json = json_loads(reply, 0, nullptr);
     if (json == nullptr || !isSoundDescription(json)) {
         // Also a reply that would set the centre, the limits or the rate to nonsense.
-        std::fprintf(stderr, "RemoteStream::%s() error %s\n", "tuneRequest", reply);
+        std::fprintf(stderr, "RemoteStream::%s() error %s\n", "tuneRequest", printableText(reply, std::strlen(reply)).c_str());
         json_decref(json);
         std::free(reply);
         return false;

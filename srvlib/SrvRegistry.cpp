@@ -2,6 +2,7 @@
 
 #include "RemoteStream.h"
 #include "SrvSource.h"
+#include "WireText.h"
 
 #include <cstdio>
 #include <map>
@@ -50,7 +51,7 @@ bool registerStream(RemoteStream* stream)
     std::lock_guard<std::mutex> lock(r.lock);
     if (!r.streams.emplace(Key(stream->uid(), stream->serverName()), stream).second)
         return false;
-    std::printf("new stream UID=[%s]\n", stream->uid().c_str());
+    std::printf("new stream UID=[%s]\n", printableText(stream->uid()).c_str());
     return true;
 }
 

@@ -91,7 +91,7 @@ int SrvServer::dispatchMessage(int32_t type, const char* payload, size_t length)
         return 1;
     json_t* json = json_loadb(payload, length, 0, nullptr);
     if (json == nullptr) {
-        std::printf("json not valid : %.*s\n", int(length), payload);
+        std::printf("json not valid : %s\n", printableText(payload, length).c_str());
         return 1;
     }
     std::string ctype;
@@ -124,7 +124,7 @@ int SrvServer::dispatchMessage(int32_t type, const char* payload, size_t length)
         if (handler != nullptr)
             handler->updateIndicator(name.c_str(), unit.c_str(), jsonGetDouble(json, "value"));
     } else if (ctype != "AliveMessage") {
-        std::printf("CType=%s\n", ctype.c_str());
+        std::printf("CType=%s\n", printableText(ctype).c_str());
     }
     json_decref(json);
     return 1;

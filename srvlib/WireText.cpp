@@ -94,3 +94,24 @@ std::string encodePathText(const std::string& text)
     }
     return out;
 }
+
+std::string printableText(const char* text, size_t length, size_t maxBytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    const size_t shown = length < maxBytes ? length : maxBytes;
+    out.reserve(shown);
+    for (size_t i = 0; i < shown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    if (shown < length)
+        out += "...";
+    return out;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,3 +31,12 @@ std::string formatFixed(double value, int decimals);
 // unreserved characters and "*" (the server's "every user" address) becomes %XX,
 // so "/", "?", "#", "%" and blanks cannot change the path's structure.
 std::string encodePathText(const std::string& text);
+
+// A server's text as a terminal or log line may show it: every control character
+// (line ends among them) is written as \xNN, so the text cannot start a line that
+// looks like the program's own; at most maxBytes bytes of the text are shown.
+std::string printableText(const char* text, size_t length, size_t maxBytes = 1000);
+inline std::string printableText(const std::string& text)
+{
+    return printableText(text.data(), text.size());
+}

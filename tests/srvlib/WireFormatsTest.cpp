@@ -132,6 +132,23 @@ TEST(WirePathText, EncodesEverythingThatWouldChangeThePath)
     EXPECT_EQ(fakeserver::decodePercent(encodePathText("x/y z%")), "x/y z%");
 }
 
+TEST(WirePrintableText, AServersTextStaysOnItsOwnLine)
+{
+    struct Case {
+        std::string text;
+        size_t maxBytes;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"SDR-14 Zoé", 1000, "SDR-14 Zoé"},
+        {"ok\n[Info] forged", 1000, "ok\\x0A[Info] forged"},
+        {std::string("a\r\tb\x7f\0c", 7), 1000, "a\\x0D\\x09b\\x7F\\x00c"},
+        {"abcdef", 3, "abc..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printableText(c.text.data(), c.text.size(), c.maxBytes), c.shown) << c.text;
+}
+
 TEST(MachineIdentity, TakesTheFirstQualifyingAdapter)
 {
     auto adapter = [](std::initializer_list<unsigned char> bytes) {
