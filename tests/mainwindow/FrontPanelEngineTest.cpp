@@ -23,6 +23,8 @@
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
+#include "ui/scanner/SpectrumPlot.h"
+#include "ui/scanner/SpectumScanner.h"
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/LayoutPanels.h"
 #include "ui/widgets/zxPushButton.h"
@@ -35,6 +37,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest/QTest>
+#include <qwt_plot_marker.h>
 
 namespace {
 
@@ -111,6 +114,21 @@ TEST_F(FrontPanelEngine, ASecondEngineOrOneWithoutReceiverIsIgnored)
     w.setController(&other);
     EXPECT_EQ(w.engine(), engine.get());
     EXPECT_EQ(gainSliders(w).size(), 2);
+}
+
+// Started again after a close with RX A off the centre, the window shows RX A
+// where the engine restored it, before any retune: the display's line (from
+// which its pass band is shaded), the entry and the scanner's marker.
+TEST_F(FrontPanelEngine, AttachmentShowsRxAWhereTheEngineRestoredIt)
+{
+    constexpr int Offset = 200000;
+    board()->setValue(BoardSettings::channelKey(0, BoardSettings::ChannelNco), double(Offset));
+    FrontPanel& w = attached();
+    ASSERT_EQ(engine->getRxOffset(0), Offset);
+    const qint64 rxA = Centre + Offset;
+    EXPECT_EQ(w.receiverA()->getPlotter()->getDemodFreq(), rxA);
+    EXPECT_EQ(w.frequencyEntry()->getFrequency(), rxA);
+    EXPECT_DOUBLE_EQ(w.receiverA()->getScanner()->getPlot()->getMarker(0)->xValue(), double(rxA) / 1e6);
 }
 
 TEST_F(FrontPanelEngine, StoredSquelchLevelsReachTheEngineOnlyWhenTheyDiffer)

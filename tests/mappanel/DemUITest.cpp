@@ -29,14 +29,14 @@ TEST_F(DemUITest, TheReceiverWindowFollowsEitherChannelAndTheSwitchesFilter)
     EXPECT_TRUE(visible("OUT"));
     EXPECT_FALSE(visible("HF"));
 
-    // "Par frequence" before any retune: window 0..1, everything hidden.
+    // "Par frequence" before any retune: the receiver's window at attachment, around 145 MHz.
     QList<QCheckBox*> boxes = panel->findChildren<QCheckBox*>();
     ASSERT_EQ(boxes.size(), 2);
     QCheckBox* byFrequency = boxes[0];
     ASSERT_EQ(byFrequency->text(), "Par frequence");
     byFrequency->click();
     ASSERT_TRUE(waitFor([&] { return !visible("IN"); }));
-    EXPECT_FALSE(visible("OUT"));
+    EXPECT_TRUE(visible("OUT"));
 
     // A retune reported by channel 1 moves the window too.
     emit engine.MSG_ChannelizerIsRetuned(100000000, 0, 1);
