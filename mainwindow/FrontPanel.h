@@ -203,6 +203,8 @@ private:
     void reloadMemories();
     // RX A's lock as the engine holds it: the button, the entry and the display.
     void showLock(bool locked);
+    // The mix as the channels that are on and the "Balance A/B" slider decide it.
+    void shareTheSound();
 
     // The broadcast schedule's object, made before anything else.
     Whatson whatson;

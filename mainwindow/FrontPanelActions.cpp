@@ -139,7 +139,7 @@ void FrontPanel::SLOT_RXcoverageUpdated(int channel, double fstart, double fstop
     emit SIG_VisibleSegmentsChanged(channel, fstart, fstop);
 }
 
-void FrontPanel::SLOT_ChannelTurnedOnOff(int channel, bool on_off)
+void FrontPanel::SLOT_ChannelTurnedOnOff(int, bool on_off)
 {
     if (controller == nullptr)
         return;
@@ -148,13 +148,21 @@ void FrontPanel::SLOT_ChannelTurnedOnOff(int channel, bool on_off)
         playButton->setState(controller->isRFPlaying());
         mp3Button->setState(controller->isMp3Recording());
         controller->saveSettings();
-        return;
     }
-    const int other = channel == 0 ? 1 : 0;
-    if (controller->audioOutput == nullptr || controller->channelOn[other])
+    shareTheSound();
+}
+
+void FrontPanel::shareTheSound()
+{
+    if (controller->audioOutput == nullptr)
         return;
-    // Only one channel on: all of the sound is that channel's.
-    controller->audioOutput->setBalance(channel == 0 ? BalanceAllA : BalanceAllB);
+    // One channel on: all of the sound is that channel's; both: as the slider shares them.
+    const bool onA = controller->channelOn[0].load();
+    const bool onB = controller->channelOn[1].load();
+    if (onA && onB)
+        controller->audioOutput->setBalance(balance->value());
+    else if (onA || onB)
+        controller->audioOutput->setBalance(onA ? BalanceAllA : BalanceAllB);
 }
 
 void FrontPanel::SLOT_FileReaderStarts()

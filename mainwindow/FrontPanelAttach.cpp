@@ -105,8 +105,11 @@ void FrontPanel::setController(Controller* engine)
         attachRemoteReceiver();
     restoreSquelchLevels();
     attachSideThreads();
-    if (controller->audioOutput != nullptr)
+    if (controller->audioOutput != nullptr) {
+        // The volume in use is the one shown.
+        controller->audioOutput->setVolumePrct(int(volume->value()));
         connect(volume, &zxSlider::valueChanged, controller->audioOutput, &AudioOutput::setVolumePrct);
+    }
     loadBookmarks();
     controller->startEngine();
     attachScriptCore();

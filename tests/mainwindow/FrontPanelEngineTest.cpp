@@ -37,6 +37,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest/QTest>
+#include <cmath>
+#include <functional>
 #include <qwt_plot_marker.h>
 
 namespace {
@@ -431,30 +433,55 @@ TEST_F(FrontPanelEngine, ScheduleRequestsReachTheSchedulePlugInWhenThereIsOne)
 // A receiver switched on alone takes all of the sound, whatever the balance
 // was; the other one's start afterwards changes nothing, and the "Balance A/B"
 // slider stays where it was.
-TEST_F(FrontPanelEngine, OnlyChannelOnGetsAllOfTheSound)
+// At every switch of a receiver, the sound is the one receiver's that is on,
+// or both receivers' as the "Balance A/B" slider shares them: switched on
+// beside RX A with the slider untouched, RX B is heard, and it stays heard
+// once RX A is off.
+TEST_F(FrontPanelEngine, TheSoundIsTheReceiverOnOrBothAsTheBalanceShows)
 {
     FrontPanel& w = attached();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const AudioMixdown& mix = engine->audioOutput->mixdown();
+    QPushButton* const onOff[] = {w.receiverA()->getOnOffButton(), w.receiverB()->getOnOffButton()};
+    const auto press = [&](int channel) {
+        w.tabWidget()->setCurrentIndex(channel);
+        QTest::mouseClick(onOff[channel], Qt::LeftButton);
+        // The panel's button comes back with the engine's report.
+        ASSERT_TRUE(waitFor([&] { return onOff[channel]->isEnabled(); }));
+    };
     const struct
     {
         const char* what;
-        int alone;
+        std::function<void()> step;
         float weightA;
         float weightB;
-    } cases[] = {{"RX B alone", 1, 0.0f, 1.0f}, {"RX A alone", 0, 1.0f, 0.0f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        engine->turnChannelOff(0);
-        engine->turnChannelOff(1);
-        engine->audioOutput->setBalance(0);
-        engine->turnChannelOn(c.alone);
-        EXPECT_FLOAT_EQ(mix.weightA(), c.weightA);
-        EXPECT_FLOAT_EQ(mix.weightB(), c.weightB);
-        engine->turnChannelOn(1 - c.alone);
-        EXPECT_FLOAT_EQ(mix.weightA(), c.weightA);
-        EXPECT_FLOAT_EQ(mix.weightB(), c.weightB);
-        EXPECT_EQ(w.balanceSlider()->value(), 0);
+    } steps[] = {
+        {"RX A on", [&] { press(0); }, 1.0f, 0.0f},
+        {"RX B on beside it", [&] { press(1); }, 0.5f, 0.5f},
+        {"RX A off", [&] { press(0); }, 0.0f, 1.0f},
+        {"RX A on again", [&] { press(0); }, 0.5f, 0.5f},
+        {"the slider towards RX B", [&] { w.balanceSlider()->setValue(4); }, 0.3f, 0.7f},
+        {"RX B off", [&] { press(1); }, 1.0f, 0.0f},
+        {"RX B on again", [&] { press(1); }, 0.3f, 0.7f},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_FLOAT_EQ(mix.weightA(), s.weightA) << s.what;
+        EXPECT_FLOAT_EQ(mix.weightB(), s.weightB) << s.what;
     }
+    EXPECT_EQ(w.balanceSlider()->value(), 4) << "the slider stays where the user put it";
+}
+
+// The sound plays at the volume the slider shows, from the start and after a move.
+TEST_F(FrontPanelEngine, TheSoundPlaysAtTheVolumeShown)
+{
+    FrontPanel& w = attached();
+    const AudioMixdown& mix = engine->audioOutput->mixdown();
+    const auto volumeAt = [](double percent) { return float(0.5 * std::log10(percent + 1.0)); };
+    EXPECT_FLOAT_EQ(mix.volume(), volumeAt(w.volumeSlider()->value()));
+    w.volumeSlider()->setValue(70);
+    EXPECT_FLOAT_EQ(mix.volume(), volumeAt(70));
 }
 
 // "A --> B" and "B --> A" copy one receiver's offset to the other, "A <--> B"
