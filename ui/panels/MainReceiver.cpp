@@ -291,6 +291,8 @@ void MainReceiver::SLOT_newBBLowHighCutSet(int low, int high, int channel)
 {
     if (channel != 0)
         return;
+    // The edges the engine applies (symmetric in AM and NBFM), not those a gesture shaded.
+    plotter->setFilterCuts(low, high);
     showWidth(low, high);
     followPassBand(low, high);
 }
