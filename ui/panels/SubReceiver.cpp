@@ -81,6 +81,7 @@ SubReceiver::SubReceiver(bool withMeasurement, QWidget* parent) : QWidget(parent
 
     repaintTimer = new QTimer(this);
     connect(repaintTimer, &QTimer::timeout, this, &SubReceiver::SLOT_repaintSpectrum);
+    connect(plotter, &CPlotter::newCenterFreq, this, &SubReceiver::SLOT_NewCenterFreq);
     connect(plotter, &CPlotter::newDemodFreq, this, &SubReceiver::SLOT_NewDemodFreq);
     connect(freqCtrl, &CFreqCtrl::newFrequency, this, &SubReceiver::SLOT_userTunesFreqWidget);
     connect(plotter, &CPlotter::newSpan, this, &SubReceiver::on_newSpectrumSpan);
@@ -268,6 +269,14 @@ void SubReceiver::SLOT_newFilterFreq(int low, int high)
 {
     if (controller != nullptr)
         controller->setBBLowHighCut(low, high, 1, false);
+}
+
+void SubReceiver::SLOT_NewCenterFreq(qlonglong f)
+{
+    // The display is centred on RX B: the centre it was dragged to is where RX B
+    // is asked to go. A refusal reports RX B where it stays, which puts the axis back.
+    if (controller != nullptr)
+        controller->tuneChannel(f, 0, 1);
 }
 
 void SubReceiver::SLOT_NewDemodFreq(qlonglong freq, qlonglong delta)
