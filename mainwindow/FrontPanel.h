@@ -140,6 +140,9 @@ public slots:
     void SLOT_setSquelch(int level);
     void SLOT_setSquelchB(int level);
     void SLOT_setStep(int index);
+    // The step and squelch the engine holds, shown by their controls.
+    void SLOT_StepSizeSet(int stepHz, int channel);
+    void SLOT_SquelchLevelSet(float dbfs, int channel);
     void SLOT_lockChannelizer();
     void SLOT_stepUp();
     void SLOT_stepDown();

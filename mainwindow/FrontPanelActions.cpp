@@ -24,11 +24,14 @@
 #include "scripting/ScriptCore.h"
 #include "srvlib/SrvServer.h"
 #include "ui/panels/MainReceiver.h"
+#include "ui/panels/SubReceiver.h"
 #include "ui/scanner/SpottedList.h"
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/CMeter.h"
 #include "ui/widgets/IndicatorPanel.h"
+#include "ui/widgets/StepChoice.h"
 #include "ui/widgets/zxPushButton.h"
+#include "ui/widgets/zxSlider.h"
 
 #include <QComboBox>
 #include <QInputDialog>
@@ -333,6 +336,22 @@ void FrontPanel::SLOT_setStep(int index)
     const int step = data.toInt();
     if (step > 0)
         controller->setStepSize(step, 0);
+}
+
+void FrontPanel::SLOT_StepSizeSet(int stepHz, int channel)
+{
+    if (channel == 0)
+        showStepChoice(stepCombo, stepHz);
+}
+
+void FrontPanel::SLOT_SquelchLevelSet(float dbfs, int channel)
+{
+    zxSlider* slider = channel == 0 ? squelchA : squelchB;
+    slider->setValueQuiet(dbfs);
+    if (channel == 0)
+        meter->SLOT_setSquelch(int(dbfs));
+    else
+        rxB->SLOT_setSquelch(int(dbfs));
 }
 
 void FrontPanel::SLOT_lockChannelizer()

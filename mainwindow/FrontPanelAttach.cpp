@@ -96,6 +96,9 @@ void FrontPanel::setController(Controller* engine)
     connect(controller, &Controller::MSG_FileReaderStops, this, &FrontPanel::SLOT_FileReaderStops,
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_UpdatePowerLevelMain, meter, &CMeter::setLevel, Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_StepSizeSet, this, &FrontPanel::SLOT_StepSizeSet, Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_SquelchLevelSet, this, &FrontPanel::SLOT_SquelchLevelSet,
+            Qt::QueuedConnection);
     connect(controller, &Controller::MSG_ReceiverStreamEnded, this, &FrontPanel::tellStreamEnded,
             Qt::QueuedConnection);
     attachRecorders();

@@ -20,12 +20,15 @@
 #include "mainwindow/IQCorrectionWidget.h"
 #include "mainwindow/TimeDomain.h"
 #include "map/geo/GeoTools.h"
+#include "scripting/ScriptCore.h"
+#include "scripting/ScriptEngine.h"
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
 #include "ui/scanner/SpectrumPlot.h"
 #include "ui/scanner/SpectumScanner.h"
 #include "ui/widgets/CFreqCtrl.h"
+#include "ui/widgets/CMeter.h"
 #include "ui/widgets/LayoutPanels.h"
 #include "ui/widgets/zxPushButton.h"
 #include "ui/widgets/zxSlider.h"
@@ -218,6 +221,62 @@ TEST_F(FrontPanelEngine, StepChoiceAndLockReachChannelZero)
     w.lockControl()->click();
     EXPECT_FALSE(engine->isChannelLocked(0));
     EXPECT_EQ(w.lockControl()->text(), "LOCK");
+}
+
+// A step picked while the receiver is locked is refused by the engine: its
+// box goes back to the step in use.
+TEST_F(FrontPanelEngine, AStepPickedWhileLockedShowsTheStepInUse)
+{
+    FrontPanel& w = attached();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const struct
+    {
+        const char* what;
+        int channel;
+        QComboBox* box;
+        QPushButton* lock;
+    } receivers[] = {{"RX A", 0, w.stepBox(), w.lockControl()},
+                     {"RX B", 1, w.receiverB()->getStepBox(), w.receiverB()->getLockButton()}};
+    for (const auto& r : receivers) {
+        w.tabWidget()->setCurrentIndex(r.channel);
+        ASSERT_EQ(r.box->currentText().toStdString(), "1 KHz") << r.what;
+        QTest::mouseClick(r.lock, Qt::LeftButton);
+        ASSERT_TRUE(engine->isChannelLocked(r.channel)) << r.what;
+        QTest::keyClick(r.box, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(engine->getStepSize(r.channel), 1000) << r.what;
+        EXPECT_EQ(r.box->currentText().toStdString(), "1 KHz") << r.what;
+        QTest::mouseClick(r.lock, Qt::LeftButton);
+        ASSERT_FALSE(engine->isChannelLocked(r.channel)) << r.what;
+    }
+}
+
+// A script's step and squelch are shown as the engine holds them: the step
+// box, "Squelch A" and the meter's squelch mark; the close stores the squelch shown.
+TEST_F(FrontPanelEngine, AScriptsStepAndSquelchAreShown)
+{
+    FrontPanel& w = attached();
+    CMeter* meter = nullptr;
+    for (CMeter* m : w.findChildren<CMeter*>())
+        if (!w.receiverB()->isAncestorOf(m))
+            meter = m;
+    ASSERT_NE(meter, nullptr);
+    ScriptCore::instance()->runScriptSource(QStringLiteral("orvex.setStepSize(2500); orvex.setSquelchLevel(-50);"));
+    ASSERT_TRUE(waitFor([&] { return ScriptCore::instance()->findChild<ScriptEngine*>() == nullptr; }));
+    ASSERT_EQ(engine->getStepSize(0), 2500);
+    waitFor([&] { return w.squelchSliderA()->value() == -50; });
+    EXPECT_EQ(w.stepBox()->currentText().toStdString(), "2.5 KHz");
+    EXPECT_EQ(w.squelchSliderA()->value(), -50);
+    // A level of -80 dB is below the squelch of -50 dB: shown in red.
+    for (int i = 0; i < 20; ++i)
+        meter->setLevel(-80);
+    ASSERT_EQ(meter->getLevel(), -80);
+    EXPECT_EQ(meter->textColor().name().toStdString(), "#ff2222");
+
+    const double shown = w.squelchSliderA()->value();
+    window.reset();
+    EXPECT_DOUBLE_EQ(board()->value(BoardSettings::channelKey(0, BoardSettings::ChannelSquelch)).toDouble(), shown);
 }
 
 // Each step choice moves RX A by what it reads, in and beyond the band.

@@ -9,6 +9,7 @@
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/CMeter.h"
 #include "ui/widgets/ModulationSelector.h"
+#include "ui/widgets/StepChoice.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -157,6 +158,13 @@ void SubReceiver::setController(Controller* engine)
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_ChannelTurnedOnOff, this, &SubReceiver::MSG_ChannelIsTurnedOnOff,
             Qt::QueuedConnection);
+    connect(
+        controller, &Controller::MSG_StepSizeSet, this,
+        [this](int stepHz, int channel) {
+            if (channel == 1)
+                showStepChoice(stepBox, stepHz);
+        },
+        Qt::QueuedConnection);
     connect(onOffButton, &QPushButton::pressed, this, &SubReceiver::SLOT_userSetOnOff);
     modulationSelector->setController(controller, 1);
     if (Demodulator* installed = controller->currentDemodulator(1)) {
