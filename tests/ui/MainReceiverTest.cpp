@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -383,6 +384,30 @@ TEST_F(MainReceiverTest, ThePassBandShownIsTheOneInForce)
         waitFor([&] { return plotter->getLowCut() == -plotter->getHighCut(); });
         EXPECT_TRUE(showsTheEdgesInForce()) << c.what;
         EXPECT_EQ(plotter->getLowCut(), -plotter->getHighCut()) << c.what;
+    }
+}
+
+// In CW every click, the middle one too, puts the clicked signal in the
+// middle of the pass band, where it is heard.
+TEST_F(MainReceiverTest, InCwEveryClickPutsTheClickedSignalWhereItIsHeard)
+{
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    CPlotter* plotter = panel.getPlotter();
+    panel.SLOT_setModulatorByName("CW", 100, 800);
+    ASSERT_TRUE(waitFor([&] { return plotter->getClickOffset() == 450; }));
+    const std::vector<double> flat(4096, -100.0);
+    const std::pair<const char*, Qt::MouseButton> clicks[] = {{"left click", Qt::LeftButton},
+                                                              {"middle click", Qt::MiddleButton}};
+    for (const auto& [what, button] : clicks) {
+        engine.setHwCenterFreq(Centre, true);
+        serveEventsPast(20); // the engine's reports
+        plotter->setNewSpectrum(flat.data(), int(flat.size()));
+        const QPoint at(plotter->width() / 3, plotter->spectrumHeight() / 2);
+        const qint64 clicked = roundToResolution(plotter->freqFromX(at.x()), 10);
+        plotterEvents::click(plotter, at, button);
+        const qint64 tuned = engine.getRxCenterFreq() + engine.getRxOffset(0);
+        EXPECT_EQ(clicked - tuned, 450) << what << ": the signal 450 Hz up in the 100..800 Hz pass band";
     }
 }
 
