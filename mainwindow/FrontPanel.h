@@ -202,7 +202,7 @@ private:
     // Actions (FrontPanelActions.cpp).
     // Tells the user that the receiver's stream ended, one box at a time.
     void tellStreamEnded();
-    // Reloads the personal memories of the receiver's range into the bookmark store.
+    // Reloads the personal memories RX A can reach into the bookmark store.
     void reloadMemories();
     // RX A's lock as the engine holds it: the button, the entry and the display.
     void showLock(bool locked);

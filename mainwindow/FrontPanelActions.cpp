@@ -13,6 +13,7 @@
 #include "core/SettingsAsWritten.h"
 #include "engine/Controller.h"
 #include "engine/ReceiverHardware.h"
+#include "engine/ReceiverReach.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/plugins/PluginManager.h"
 #include "hardware/RemoteReceiverHardware.h"
@@ -397,8 +398,8 @@ void FrontPanel::SLOT_manageMemories()
 
 void FrontPanel::reloadMemories()
 {
-    const ReceiverRange range = ReceiverRange::of(controller->getReceiverHardware());
-    BookmarkRows::loadMemories(range.low, range.high, bookmarkRows);
+    const ReceiverReach reach = ReceiverReach::of(controller);
+    BookmarkRows::loadMemories(reach.low, reach.high, bookmarkRows);
 }
 
 void FrontPanel::SLOT_SpotThis()

@@ -450,7 +450,8 @@ TEST_F(FrontPanelEngine, MemoriesAreReloadedOnceTheirDialogCloses)
         db.exec("insert into FREQS (FREQ, CALLSIGN, COLOR) values (?, 'mem', ?)", {freq, colour});
     };
     add(145500000, "red");
-    add(2000000000, "red"); // beyond the receiver's range
+    add(2000000000, "red");  // beyond RX A's reach
+    add(1766500000, "green"); // beyond the highest centre, within RX A's reach
     FrontPanel& w = attached();
     add(146000000, "blue"); // stored while the window runs, e.g. by the dialog
     QSignalSpy refreshed(&w, &FrontPanel::SIG_RefreshBookmarks);
@@ -464,7 +465,9 @@ TEST_F(FrontPanelEngine, MemoriesAreReloadedOnceTheirDialogCloses)
         ASSERT_FALSE(memories.contains(mark.frequency)) << "listed twice: " << mark.frequency;
         memories.insert(mark.frequency, mark.labelColor);
     }
-    EXPECT_EQ(memories, (QMap<qint64, QColor>{{145500000, QColor("red")}, {146000000, QColor("blue")}}));
+    EXPECT_EQ(memories, (QMap<qint64, QColor>{{145500000, QColor("red")},
+                                              {146000000, QColor("blue")},
+                                              {1766500000, QColor("green")}}));
     EXPECT_EQ(refreshed.count(), 1);
 }
 
@@ -745,9 +748,9 @@ QStringList bookmarkNames(bool memory)
     return names;
 }
 
-// The beacons and the memories (at attachment and when their dialog closes)
-// take the same range, both ends included; the frequency entry takes it widened
-// by half the rate, as far as a channel reaches.
+// The beacons take the receiver's range, both ends included; the frequency
+// entry and the memories (at attachment and when their dialog closes) take it
+// widened by half the rate, as far as RX A reaches.
 TEST_P(FrontPanelRange, EntryLimitsAndBookmarksFollowTheReceiversRange)
 {
     const WindowRange& range = GetParam();
@@ -758,7 +761,7 @@ TEST_P(FrontPanelRange, EntryLimitsAndBookmarksFollowTheReceiversRange)
     SqliteFile memories(dir.file("db/mylist.sqlite"), "MY");
     memories.exec(dbUserFreq::createTableStatement());
     memories.exec("insert into FREQS (CALLSIGN, FREQ) values ('1M', 1000000), ('60M+1', 60000001),"
-                  " ('146M', 146000000)");
+                  " ('146M', 146000000), ('1767M', 1767024000), ('1767M+1', 1767024001)");
     // A 125 MHz oscillator in front of the receiver brings 1..60 MHz into its band.
     upConverter.set(125000000, 1000000, 60000000);
     if (range.converter)
@@ -781,8 +784,8 @@ TEST_P(FrontPanelRange, EntryLimitsAndBookmarksFollowTheReceiversRange)
 INSTANTIATE_TEST_SUITE_P(
     Receivers, FrontPanelRange,
     ::testing::Values(
-        WindowRange{"receiver", false, 24000000, 1766000000, {"60M", "144M5"}, {"60M+1", "146M"}},
-        WindowRange{"converter", true, 1000000, 60000000, {"7M", "60M"}, {"1M"}}),
+        WindowRange{"receiver", false, 24000000, 1766000000, {"60M", "144M5"}, {"60M+1", "146M", "1767M"}},
+        WindowRange{"converter", true, 1000000, 60000000, {"7M", "60M"}, {"1M", "60M+1"}}),
     [](const ::testing::TestParamInfo<WindowRange>& info) { return std::string(info.param.what); });
 
 TEST_F(FrontPanelEngine, BeaconsOfTheRangeBecomeBookmarksOnce)
