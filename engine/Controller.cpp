@@ -285,6 +285,7 @@ Channelizer* Controller::channelizer(int channel) const
 void Controller::setSquelchLevel(float dbfs, int channel)
 {
     multiSdr->setSquelchLevel(dbfs, channel);
+    emit MSG_SquelchLevelSet(multiSdr->getSquelchLevel(channel), channel);
 }
 
 void Controller::setSquelchLevel(float dbfs)

@@ -81,6 +81,8 @@ public:
     int tuneChannel(qint64 frequency, int delta, int channel);
     void stepUp(int channel);
     void stepDown(int channel);
+    // Refused on a locked channel; a change or a refusal reports the step in
+    // force (MSG_StepSizeSet).
     void setStepSize(int stepHz, int channel);
     int getStepSize(int channel) const;
     int getRxOffset(int channel) const;
@@ -203,6 +205,7 @@ public:
     void updateIndicator(const char* name, const char* unit, double value) override;
 
 public slots:
+    // Reports the level in force (MSG_SquelchLevelSet), whoever asked for it.
     void setSquelchLevel(float dbfs, int channel);
     void setSquelchLevel(float dbfs);
     // A remote receiver's centre moved to newF: the channels keep their
@@ -219,6 +222,10 @@ signals:
     void MSG_SamplingRateChanged(int newSamplingRate);
     void MSG_UpdateReceiverUI(int channel, qulonglong hwRXCenter, float OffsetFrequency, int lowCut,
                               int highCut);
+    // A channel's tuning step and squelch level in force, after each request
+    // (a script's among them).
+    void MSG_StepSizeSet(int stepHz, int channel);
+    void MSG_SquelchLevelSet(float dbfs, int channel);
     void MSG_FileWriterStarts();
     void MSG_FileWriterStops();
     void MSG_FileReaderStarts();

@@ -158,8 +158,11 @@ void Controller::stepDown(int channel)
 
 void Controller::setStepSize(int step, int channel)
 {
-    if (validChannel(channel) && !channelLocked[channel])
+    if (!validChannel(channel))
+        return;
+    if (!channelLocked[channel])
         stepHz[channel] = step;
+    emit MSG_StepSizeSet(stepHz[channel].load(), channel);
 }
 
 int Controller::getStepSize(int channel) const

@@ -140,6 +140,9 @@ public slots:
     void SLOT_setSquelch(int level);
     void SLOT_setSquelchB(int level);
     void SLOT_setStep(int index);
+    // The step and squelch the engine holds, shown by their controls.
+    void SLOT_StepSizeSet(int stepHz, int channel);
+    void SLOT_SquelchLevelSet(float dbfs, int channel);
     void SLOT_lockChannelizer();
     void SLOT_stepUp();
     void SLOT_stepDown();
@@ -199,10 +202,12 @@ private:
     // Actions (FrontPanelActions.cpp).
     // Tells the user that the receiver's stream ended, one box at a time.
     void tellStreamEnded();
-    // Reloads the personal memories of the receiver's range into the bookmark store.
+    // Reloads the personal memories RX A can reach into the bookmark store.
     void reloadMemories();
     // RX A's lock as the engine holds it: the button, the entry and the display.
     void showLock(bool locked);
+    // The mix as the channels that are on and the "Balance A/B" slider decide it.
+    void shareTheSound();
 
     // The broadcast schedule's object, made before anything else.
     Whatson whatson;

@@ -13,6 +13,7 @@
 #include "core/SettingsAsWritten.h"
 #include "engine/Controller.h"
 #include "engine/ReceiverHardware.h"
+#include "engine/ReceiverReach.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/plugins/PluginManager.h"
 #include "hardware/RemoteReceiverHardware.h"
@@ -24,11 +25,14 @@
 #include "scripting/ScriptCore.h"
 #include "srvlib/SrvServer.h"
 #include "ui/panels/MainReceiver.h"
+#include "ui/panels/SubReceiver.h"
 #include "ui/scanner/SpottedList.h"
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/CMeter.h"
 #include "ui/widgets/IndicatorPanel.h"
+#include "ui/widgets/StepChoice.h"
 #include "ui/widgets/zxPushButton.h"
+#include "ui/widgets/zxSlider.h"
 
 #include <QComboBox>
 #include <QInputDialog>
@@ -139,7 +143,7 @@ void FrontPanel::SLOT_RXcoverageUpdated(int channel, double fstart, double fstop
     emit SIG_VisibleSegmentsChanged(channel, fstart, fstop);
 }
 
-void FrontPanel::SLOT_ChannelTurnedOnOff(int channel, bool on_off)
+void FrontPanel::SLOT_ChannelTurnedOnOff(int, bool on_off)
 {
     if (controller == nullptr)
         return;
@@ -148,13 +152,21 @@ void FrontPanel::SLOT_ChannelTurnedOnOff(int channel, bool on_off)
         playButton->setState(controller->isRFPlaying());
         mp3Button->setState(controller->isMp3Recording());
         controller->saveSettings();
-        return;
     }
-    const int other = channel == 0 ? 1 : 0;
-    if (controller->audioOutput == nullptr || controller->channelOn[other])
+    shareTheSound();
+}
+
+void FrontPanel::shareTheSound()
+{
+    if (controller->audioOutput == nullptr)
         return;
-    // Only one channel on: all of the sound is that channel's.
-    controller->audioOutput->setBalance(channel == 0 ? BalanceAllA : BalanceAllB);
+    // One channel on: all of the sound is that channel's; both: as the slider shares them.
+    const bool onA = controller->channelOn[0].load();
+    const bool onB = controller->channelOn[1].load();
+    if (onA && onB)
+        controller->audioOutput->setBalance(balance->value());
+    else if (onA || onB)
+        controller->audioOutput->setBalance(onA ? BalanceAllA : BalanceAllB);
 }
 
 void FrontPanel::SLOT_FileReaderStarts()
@@ -327,6 +339,22 @@ void FrontPanel::SLOT_setStep(int index)
         controller->setStepSize(step, 0);
 }
 
+void FrontPanel::SLOT_StepSizeSet(int stepHz, int channel)
+{
+    if (channel == 0)
+        showStepChoice(stepCombo, stepHz);
+}
+
+void FrontPanel::SLOT_SquelchLevelSet(float dbfs, int channel)
+{
+    zxSlider* slider = channel == 0 ? squelchA : squelchB;
+    slider->setValueQuiet(dbfs);
+    if (channel == 0)
+        meter->SLOT_setSquelch(int(dbfs));
+    else
+        rxB->SLOT_setSquelch(int(dbfs));
+}
+
 void FrontPanel::SLOT_lockChannelizer()
 {
     if (controller == nullptr)
@@ -370,8 +398,8 @@ void FrontPanel::SLOT_manageMemories()
 
 void FrontPanel::reloadMemories()
 {
-    const ReceiverRange range = ReceiverRange::of(controller->getReceiverHardware());
-    BookmarkRows::loadMemories(range.low, range.high, bookmarkRows);
+    const ReceiverReach reach = ReceiverReach::of(controller);
+    BookmarkRows::loadMemories(reach.low, reach.high, bookmarkRows);
 }
 
 void FrontPanel::SLOT_SpotThis()

@@ -11,6 +11,7 @@
 #include "decoders/adsb/ADSBReceiver.h"
 #include "engine/Controller.h"
 #include "engine/ReceiverHardware.h"
+#include "engine/ReceiverReach.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/board/BoardSettings.h"
 #include "engine/record/Mp3FileWriter.h"
@@ -96,6 +97,9 @@ void FrontPanel::setController(Controller* engine)
     connect(controller, &Controller::MSG_FileReaderStops, this, &FrontPanel::SLOT_FileReaderStops,
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_UpdatePowerLevelMain, meter, &CMeter::setLevel, Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_StepSizeSet, this, &FrontPanel::SLOT_StepSizeSet, Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_SquelchLevelSet, this, &FrontPanel::SLOT_SquelchLevelSet,
+            Qt::QueuedConnection);
     connect(controller, &Controller::MSG_ReceiverStreamEnded, this, &FrontPanel::tellStreamEnded,
             Qt::QueuedConnection);
     attachRecorders();
@@ -105,8 +109,11 @@ void FrontPanel::setController(Controller* engine)
         attachRemoteReceiver();
     restoreSquelchLevels();
     attachSideThreads();
-    if (controller->audioOutput != nullptr)
+    if (controller->audioOutput != nullptr) {
+        // The volume in use is the one shown.
+        controller->audioOutput->setVolumePrct(int(volume->value()));
         connect(volume, &zxSlider::valueChanged, controller->audioOutput, &AudioOutput::setVolumePrct);
+    }
     loadBookmarks();
     controller->startEngine();
     attachScriptCore();
@@ -114,17 +121,15 @@ void FrontPanel::setController(Controller* engine)
 
 void FrontPanel::setEntryRange()
 {
-    // RX A listens up to half the rate beyond the receiver's centre range, or
-    // around the recording's centre while one plays: the entry shows it there,
-    // and takes what can be tuned.
-    ReceiverRange range = ReceiverRange::of(controller->getReceiverHardware());
+    // The entry shows RX A wherever it listens, and takes what can be tuned:
+    // around the recording's centre while one plays.
+    ReceiverReach reach = ReceiverReach::of(controller);
     if (controller->playsRecording()) {
         const qint64 centre = controller->getRxCenterFreq();
-        range = {centre, centre};
+        const qint64 halfRate = std::max(controller->getSampleRate(), 0) / 2;
+        reach = {centre - halfRate, centre + halfRate};
     }
-    const qint64 halfRate = std::max(controller->getSampleRate(), 0) / 2;
-    freqCtrl->setup(FrequencyDigits, range.low - halfRate, range.high + halfRate, FrequencyResolution,
-                    UnitMHz);
+    freqCtrl->setup(FrequencyDigits, reach.low, reach.high, FrequencyResolution, UnitMHz);
 }
 
 void FrontPanel::buildGainSliders()
@@ -238,7 +243,7 @@ void FrontPanel::loadBookmarks()
     QLogger::logTrace(LogModule, "Loading beacon def");
     const ReceiverRange range = ReceiverRange::of(controller->getReceiverHardware());
     BookmarkRows::loadBeacons(range.low, range.high, bookmarkRows);
-    BookmarkRows::loadMemories(range.low, range.high, bookmarkRows);
+    reloadMemories();
 }
 
 void FrontPanel::attachScriptCore()

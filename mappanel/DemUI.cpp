@@ -16,6 +16,7 @@
 #include "engine/Controller.h"
 #include "engine/FrequencyConverter.h"
 #include "engine/ReceiverHardware.h"
+#include "engine/ReceiverReach.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "lists/DB.h"
 #include "lists/dbUserFreq.h"
@@ -214,6 +215,8 @@ void DemUI::setController(Controller* engine)
     connect(controller, &Controller::MSG_ChannelizerIsRetuned, this, &DemUI::SLOT_ChannelizerIsRetuned,
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_VantorSpot, this, &DemUI::SLOT_VantorSpot, Qt::QueuedConnection);
+    // The receiver's window as it is now: a local receiver reports no retune until it is moved.
+    SLOT_ChannelizerIsRetuned(controller->getRxCenterFreq(), 0, 0);
     QTimer::singleShot(BeaconBuildDelayMs, this, qOverload<>(&DemUI::SLOT_UpdateBeacons));
 }
 
@@ -249,9 +252,17 @@ BeaconFilter::Range DemUI::receiverRange() const
     return {hw->getMin_HWRx_CenterFreq(), hw->getMax_HWRx_CenterFreq()};
 }
 
-void DemUI::applyFilterTo(const BeaconEntry& entry, BeaconFilter::Range range)
+BeaconFilter::Range DemUI::memoryRange() const
 {
-    const bool visible = filter.shows(qint64(entry.row->FREQ), range);
+    if (controller == nullptr || controller->getReceiverHardware() == nullptr)
+        return BeaconFilter::NoReceiverRange;
+    const ReceiverReach reach = ReceiverReach::of(controller);
+    return {reach.low, reach.high};
+}
+
+void DemUI::applyFilterTo(const BeaconEntry& entry, BeaconFilter::Range range, BeaconFilter::Range reach)
+{
+    const bool visible = filter.shows(qint64(entry.row->FREQ), entry.memory ? reach : range);
     if (entry.object->isVisible() != visible)
         entry.object->setVisible(visible);
 }
@@ -259,8 +270,9 @@ void DemUI::applyFilterTo(const BeaconEntry& entry, BeaconFilter::Range range)
 void DemUI::applyBeaconFilters()
 {
     const BeaconFilter::Range range = receiverRange();
+    const BeaconFilter::Range reach = memoryRange();
     for (const BeaconEntry& entry : qAsConst(beaconObjects))
-        applyFilterTo(entry, range);
+        applyFilterTo(entry, range, reach);
 }
 
 void DemUI::updateTerrainProfile()
@@ -326,13 +338,13 @@ void DemUI::SLOT_stationChangedLocation(double latitude, double longitude)
     update();
 }
 
-MapGraphicsObject* DemUI::addBeaconObject(dbBeacon* row, const QColor& color)
+MapGraphicsObject* DemUI::addBeaconObject(dbBeacon* row, const QColor& color, bool memory)
 {
     row->setParent(this);
     auto* object = new BeaconMapObject(row, color);
     connect(object, &BeaconMapObject::SIG_BeaconSelected, this, &DemUI::PRIV_SLOT_BeaconSelected,
             Qt::QueuedConnection);
-    beaconObjects.append({object, row});
+    beaconObjects.append({object, row, memory});
     scene->addObject(object);
     return object;
 }
@@ -365,7 +377,7 @@ void DemUI::addMemories(BeaconFilter::Range range)
     for (dbUserFreq* row : rows) {
         const qint64 frequency = qint64(row->FREQ);
         if (row->hasPosition() && range.min <= frequency && frequency <= range.max)
-            addBeaconObject(row, row->color);
+            addBeaconObject(row, row->color, true);
         else
             delete row;
     }
@@ -452,9 +464,8 @@ void DemUI::SLOT_UpdateBeacons(Whatson* sender)
         addScheduleStations();
         return;
     }
-    const BeaconFilter::Range range = receiverRange();
-    addDatabaseBeacons(range);
-    addMemories(range);
+    addDatabaseBeacons(receiverRange());
+    addMemories(memoryRange());
     ReceiverHardware* hw = controller->getReceiverHardware();
     if (hw != nullptr && hw->getType() == ReceiverHardware::Orvex_Remote)
         addRemoteBookmarks();
@@ -465,13 +476,14 @@ void DemUI::SLOT_VantorSpot(QString name, double latitude, double longitude, dou
 {
     name = OutsideText::plainOutsideText(name, OutsideText::MaxLineChars);
     const BeaconFilter::Range range = receiverRange();
+    const BeaconFilter::Range reach = memoryRange();
     const quint64 frequency = quint64(std::max<qint64>(0, BeaconInfoText::hertzFromMegahertz(freqMHZ)));
     auto found = std::find_if(beaconObjects.cbegin(), beaconObjects.cend(),
                               [&name](const BeaconEntry& entry) { return entry.row->CALLSIGN == name; });
     if (found != beaconObjects.cend()) {
         found->object->setPos(QPointF(longitude, latitude));
         found->row->FREQ = frequency;
-        applyFilterTo(*found, range);
+        applyFilterTo(*found, range, reach);
         return;
     }
     // A busy or looping server makes the oldest spots leave the map.
@@ -484,7 +496,7 @@ void DemUI::SLOT_VantorSpot(QString name, double latitude, double longitude, dou
     row->FREQ = frequency;
     addBeaconObject(row, row->color);
     spotRows.append(row);
-    applyFilterTo(beaconObjects.last(), range);
+    applyFilterTo(beaconObjects.last(), range, reach);
 }
 
 void DemUI::removeBeaconObject(dbBeacon* row)

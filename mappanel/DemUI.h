@@ -105,6 +105,7 @@ private:
     {
         MapGraphicsObject* object;
         dbBeacon* row;
+        bool memory; // a personal memory: shown wherever RX A can reach
     };
 
     void buildMapView(QWidget* row);
@@ -112,11 +113,14 @@ private:
     void buildProfilePlot();
     // The receiver's tuning range (its converter's input range when one is attached).
     BeaconFilter::Range receiverRange() const;
+    // What RX A can reach: half the rate beyond receiverRange().
+    BeaconFilter::Range memoryRange() const;
     // Adopts the row, puts an object for it on the map and keeps both.
-    MapGraphicsObject* addBeaconObject(dbBeacon* row, const QColor& color);
+    MapGraphicsObject* addBeaconObject(dbBeacon* row, const QColor& color, bool memory = false);
     // Takes the row's object off the map and frees both.
     void removeBeaconObject(dbBeacon* row);
-    void applyFilterTo(const BeaconEntry& entry, BeaconFilter::Range range);
+    // Shows or hides the entry by the filters: a memory within reach, any other within range.
+    void applyFilterTo(const BeaconEntry& entry, BeaconFilter::Range range, BeaconFilter::Range reach);
     void addDatabaseBeacons(BeaconFilter::Range range);
     void addMemories(BeaconFilter::Range range);
     void addRemoteBookmarks();

@@ -3,8 +3,7 @@
 #include "MemoryTableModel.h"
 #include "MemoryTableWidget.h"
 #include "engine/Controller.h"
-#include "engine/FrequencyConverter.h"
-#include "engine/ReceiverHardware.h"
+#include "engine/ReceiverReach.h"
 #include "lists/UserNotice.h"
 #include "lists/dbUserFreq.h"
 
@@ -18,12 +17,10 @@
 MemoryManagementWindow::MemoryManagementWindow(Controller* controller, int channel, QWidget* parent)
     : QDialog(parent), controller(controller), channel(channel)
 {
-    ReceiverHardware* hw = controller != nullptr ? controller->getReceiverHardware() : nullptr;
-    if (hw != nullptr) {
-        FrequencyConverter* converter = hw->frequencyConverter.load();
-        minFreq = converter != nullptr ? converter->In_Min : hw->getMin_HWRx_CenterFreq();
-        maxFreq = converter != nullptr ? converter->In_Max : hw->getMax_HWRx_CenterFreq();
-    }
+    // A memory stored where RX A listens is listed and selected again.
+    const ReceiverReach reach = ReceiverReach::of(controller);
+    minFreq = reach.low;
+    maxFreq = reach.high;
 
     // Widgets are parented in layout order, so that focus starts on "+" and not
     // on the table, whose first focus would select (and tune to) its first row.
@@ -103,7 +100,11 @@ void MemoryManagementWindow::PRIVSLOT_memSelected(dbBeacon* mem)
 {
     if (mem == nullptr || !MemoryTableWidget::withinLimits(mem->FREQ, minFreq, maxFreq))
         return;
-    if (controller != nullptr)
+    // RX A goes to the memory as to a click: beyond the receiver's range the
+    // receiver takes the nearest centre that holds it.
+    if (controller != nullptr && channel == 0)
+        controller->tuneChannel(qint64(mem->FREQ), 0, 0);
+    else if (controller != nullptr)
         controller->setAbsoluteRxFreq(qint64(mem->FREQ), channel);
     selected = mem;
 }

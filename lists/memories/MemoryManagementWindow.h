@@ -6,7 +6,7 @@ class Controller;
 class dbBeacon;
 class MemoryTableWidget;
 
-// The memories within the receiver's range: "+" stores the current frequency,
+// The memories RX A can reach: "+" stores the current frequency,
 // "-" deletes the selected memory after confirmation, edits go to the database
 // and selecting a memory tunes the dialog's channel to it. A change the
 // database refuses leaves the table as the database holds it, and the user is
@@ -16,8 +16,9 @@ class MemoryManagementWindow : public QDialog
     Q_OBJECT
 
 public:
-    // The range is the receiver's converter's input range when one is
-    // attached, else the receiver's own; open without a receiver.
+    // The range is what RX A can reach: half the rate beyond the receiver's
+    // converter's input range when one is attached, else beyond the receiver's
+    // own; open without a receiver.
     MemoryManagementWindow(Controller* controller, int channel, QWidget* parent = nullptr);
 
     // The frequency "+" stores; 0 (the start) stores nothing.

@@ -120,10 +120,11 @@ protected:
 
 } // namespace
 
-TEST_F(MemoryManagementWindowTest, ListsTheMemoriesOfTheConverterOrReceiverRange)
+// RX A reaches half the rate (1.024 MHz here) beyond the receiver's centre
+// range, or its converter's input range: the list holds the memories it reaches.
+TEST_F(MemoryManagementWindowTest, ListsTheMemoriesRxACanReach)
 {
-    for (qint64 f :
-         {99999999LL, 100000000LL, 144000000LL, 146000000LL, 146000001LL, 200000000LL, 200000001LL})
+    for (qint64 f : {98975999LL, 98976000LL, 144000000LL, 146000000LL, 146000001LL, 201024000LL, 201024001LL})
         addRow(f);
     auto listed = [&] {
         auto dialog = open(0);
@@ -132,14 +133,38 @@ TEST_F(MemoryManagementWindowTest, ListsTheMemoriesOfTheConverterOrReceiverRange
             freqs << cell(*dialog, r, 1);
         return freqs;
     };
-    EXPECT_EQ(listed(), (QStringList{"100.000", "144.000", "146.000", "146.000", "200.000"}));
+    EXPECT_EQ(listed(), (QStringList{"98.976", "144.000", "146.000", "146.000", "201.024"}));
 
     FrequencyConverter converter;
-    converter.In_Min = 144000000;
-    converter.In_Max = 146000000;
+    converter.In_Min = 145000000;
+    converter.In_Max = 145500000;
     receiver.frequencyConverter.store(&converter);
-    EXPECT_EQ(listed(), (QStringList{"144.000", "146.000"}));
+    EXPECT_EQ(listed(), (QStringList{"144.000", "146.000", "146.000"}));
     receiver.frequencyConverter.store(nullptr);
+}
+
+// A memory stored with "+" where RX A listens beyond the highest centre is
+// listed again, tunes RX A when selected, and can be deleted.
+TEST_F(MemoryManagementWindowTest, AMemoryStoredBeyondTheHighestCentreCanBeSelectedAndDeleted)
+{
+    constexpr qint64 Beyond = 200900000;
+    {
+        auto dialog = open(0);
+        dialog->setCurrentFrequency(Beyond);
+        QTest::mouseClick(button(*dialog, "+"), Qt::LeftButton);
+    }
+    engine.setHwCenterFreq(150000000, true);
+    auto dialog = open(0);
+    ASSERT_EQ(dialog->memoryTable()->memoryModel()->rowCount(), 1);
+    EXPECT_EQ(cell(*dialog, 0, 1), "200.900");
+    selectRow(*dialog, 0);
+    EXPECT_EQ(tunedFrequency(0), Beyond);
+
+    ModalResponder responder;
+    responder.press(QMessageBox::Yes);
+    QTest::mouseClick(button(*dialog, "-"), Qt::LeftButton);
+    EXPECT_EQ(dialog->memoryTable()->memoryModel()->rowCount(), 0);
+    EXPECT_EQ(db->column("select count(*) from FREQS"), QStringList{"0"});
 }
 
 TEST_F(MemoryManagementWindowTest, CellsShowIdMegahertzLabelPositionOrLocatorAndComment)

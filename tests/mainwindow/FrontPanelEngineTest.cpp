@@ -20,10 +20,15 @@
 #include "mainwindow/IQCorrectionWidget.h"
 #include "mainwindow/TimeDomain.h"
 #include "map/geo/GeoTools.h"
+#include "scripting/ScriptCore.h"
+#include "scripting/ScriptEngine.h"
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
+#include "ui/scanner/SpectrumPlot.h"
+#include "ui/scanner/SpectumScanner.h"
 #include "ui/widgets/CFreqCtrl.h"
+#include "ui/widgets/CMeter.h"
 #include "ui/widgets/LayoutPanels.h"
 #include "ui/widgets/zxPushButton.h"
 #include "ui/widgets/zxSlider.h"
@@ -35,6 +40,9 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QtTest/QTest>
+#include <cmath>
+#include <functional>
+#include <qwt_plot_marker.h>
 
 namespace {
 
@@ -111,6 +119,21 @@ TEST_F(FrontPanelEngine, ASecondEngineOrOneWithoutReceiverIsIgnored)
     w.setController(&other);
     EXPECT_EQ(w.engine(), engine.get());
     EXPECT_EQ(gainSliders(w).size(), 2);
+}
+
+// Started again after a close with RX A off the centre, the window shows RX A
+// where the engine restored it, before any retune: the display's line (from
+// which its pass band is shaded), the entry and the scanner's marker.
+TEST_F(FrontPanelEngine, AttachmentShowsRxAWhereTheEngineRestoredIt)
+{
+    constexpr int Offset = 200000;
+    board()->setValue(BoardSettings::channelKey(0, BoardSettings::ChannelNco), double(Offset));
+    FrontPanel& w = attached();
+    ASSERT_EQ(engine->getRxOffset(0), Offset);
+    const qint64 rxA = Centre + Offset;
+    EXPECT_EQ(w.receiverA()->getPlotter()->getDemodFreq(), rxA);
+    EXPECT_EQ(w.frequencyEntry()->getFrequency(), rxA);
+    EXPECT_DOUBLE_EQ(w.receiverA()->getScanner()->getPlot()->getMarker(0)->xValue(), double(rxA) / 1e6);
 }
 
 TEST_F(FrontPanelEngine, StoredSquelchLevelsReachTheEngineOnlyWhenTheyDiffer)
@@ -198,6 +221,62 @@ TEST_F(FrontPanelEngine, StepChoiceAndLockReachChannelZero)
     w.lockControl()->click();
     EXPECT_FALSE(engine->isChannelLocked(0));
     EXPECT_EQ(w.lockControl()->text(), "LOCK");
+}
+
+// A step picked while the receiver is locked is refused by the engine: its
+// box goes back to the step in use.
+TEST_F(FrontPanelEngine, AStepPickedWhileLockedShowsTheStepInUse)
+{
+    FrontPanel& w = attached();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const struct
+    {
+        const char* what;
+        int channel;
+        QComboBox* box;
+        QPushButton* lock;
+    } receivers[] = {{"RX A", 0, w.stepBox(), w.lockControl()},
+                     {"RX B", 1, w.receiverB()->getStepBox(), w.receiverB()->getLockButton()}};
+    for (const auto& r : receivers) {
+        w.tabWidget()->setCurrentIndex(r.channel);
+        ASSERT_EQ(r.box->currentText().toStdString(), "1 KHz") << r.what;
+        QTest::mouseClick(r.lock, Qt::LeftButton);
+        ASSERT_TRUE(engine->isChannelLocked(r.channel)) << r.what;
+        QTest::keyClick(r.box, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(engine->getStepSize(r.channel), 1000) << r.what;
+        EXPECT_EQ(r.box->currentText().toStdString(), "1 KHz") << r.what;
+        QTest::mouseClick(r.lock, Qt::LeftButton);
+        ASSERT_FALSE(engine->isChannelLocked(r.channel)) << r.what;
+    }
+}
+
+// A script's step and squelch are shown as the engine holds them: the step
+// box, "Squelch A" and the meter's squelch mark; the close stores the squelch shown.
+TEST_F(FrontPanelEngine, AScriptsStepAndSquelchAreShown)
+{
+    FrontPanel& w = attached();
+    CMeter* meter = nullptr;
+    for (CMeter* m : w.findChildren<CMeter*>())
+        if (!w.receiverB()->isAncestorOf(m))
+            meter = m;
+    ASSERT_NE(meter, nullptr);
+    ScriptCore::instance()->runScriptSource(QStringLiteral("orvex.setStepSize(2500); orvex.setSquelchLevel(-50);"));
+    ASSERT_TRUE(waitFor([&] { return ScriptCore::instance()->findChild<ScriptEngine*>() == nullptr; }));
+    ASSERT_EQ(engine->getStepSize(0), 2500);
+    waitFor([&] { return w.squelchSliderA()->value() == -50; });
+    EXPECT_EQ(w.stepBox()->currentText().toStdString(), "2.5 KHz");
+    EXPECT_EQ(w.squelchSliderA()->value(), -50);
+    // A level of -80 dB is below the squelch of -50 dB: shown in red.
+    for (int i = 0; i < 20; ++i)
+        meter->setLevel(-80);
+    ASSERT_EQ(meter->getLevel(), -80);
+    EXPECT_EQ(meter->textColor().name().toStdString(), "#ff2222");
+
+    const double shown = w.squelchSliderA()->value();
+    window.reset();
+    EXPECT_DOUBLE_EQ(board()->value(BoardSettings::channelKey(0, BoardSettings::ChannelSquelch)).toDouble(), shown);
 }
 
 // Each step choice moves RX A by what it reads, in and beyond the band.
@@ -371,7 +450,8 @@ TEST_F(FrontPanelEngine, MemoriesAreReloadedOnceTheirDialogCloses)
         db.exec("insert into FREQS (FREQ, CALLSIGN, COLOR) values (?, 'mem', ?)", {freq, colour});
     };
     add(145500000, "red");
-    add(2000000000, "red"); // beyond the receiver's range
+    add(2000000000, "red");  // beyond RX A's reach
+    add(1766500000, "green"); // beyond the highest centre, within RX A's reach
     FrontPanel& w = attached();
     add(146000000, "blue"); // stored while the window runs, e.g. by the dialog
     QSignalSpy refreshed(&w, &FrontPanel::SIG_RefreshBookmarks);
@@ -385,7 +465,9 @@ TEST_F(FrontPanelEngine, MemoriesAreReloadedOnceTheirDialogCloses)
         ASSERT_FALSE(memories.contains(mark.frequency)) << "listed twice: " << mark.frequency;
         memories.insert(mark.frequency, mark.labelColor);
     }
-    EXPECT_EQ(memories, (QMap<qint64, QColor>{{145500000, QColor("red")}, {146000000, QColor("blue")}}));
+    EXPECT_EQ(memories, (QMap<qint64, QColor>{{145500000, QColor("red")},
+                                              {146000000, QColor("blue")},
+                                              {1766500000, QColor("green")}}));
     EXPECT_EQ(refreshed.count(), 1);
 }
 
@@ -413,30 +495,55 @@ TEST_F(FrontPanelEngine, ScheduleRequestsReachTheSchedulePlugInWhenThereIsOne)
 // A receiver switched on alone takes all of the sound, whatever the balance
 // was; the other one's start afterwards changes nothing, and the "Balance A/B"
 // slider stays where it was.
-TEST_F(FrontPanelEngine, OnlyChannelOnGetsAllOfTheSound)
+// At every switch of a receiver, the sound is the one receiver's that is on,
+// or both receivers' as the "Balance A/B" slider shares them: switched on
+// beside RX A with the slider untouched, RX B is heard, and it stays heard
+// once RX A is off.
+TEST_F(FrontPanelEngine, TheSoundIsTheReceiverOnOrBothAsTheBalanceShows)
 {
     FrontPanel& w = attached();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const AudioMixdown& mix = engine->audioOutput->mixdown();
+    QPushButton* const onOff[] = {w.receiverA()->getOnOffButton(), w.receiverB()->getOnOffButton()};
+    const auto press = [&](int channel) {
+        w.tabWidget()->setCurrentIndex(channel);
+        QTest::mouseClick(onOff[channel], Qt::LeftButton);
+        // The panel's button comes back with the engine's report.
+        ASSERT_TRUE(waitFor([&] { return onOff[channel]->isEnabled(); }));
+    };
     const struct
     {
         const char* what;
-        int alone;
+        std::function<void()> step;
         float weightA;
         float weightB;
-    } cases[] = {{"RX B alone", 1, 0.0f, 1.0f}, {"RX A alone", 0, 1.0f, 0.0f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        engine->turnChannelOff(0);
-        engine->turnChannelOff(1);
-        engine->audioOutput->setBalance(0);
-        engine->turnChannelOn(c.alone);
-        EXPECT_FLOAT_EQ(mix.weightA(), c.weightA);
-        EXPECT_FLOAT_EQ(mix.weightB(), c.weightB);
-        engine->turnChannelOn(1 - c.alone);
-        EXPECT_FLOAT_EQ(mix.weightA(), c.weightA);
-        EXPECT_FLOAT_EQ(mix.weightB(), c.weightB);
-        EXPECT_EQ(w.balanceSlider()->value(), 0);
+    } steps[] = {
+        {"RX A on", [&] { press(0); }, 1.0f, 0.0f},
+        {"RX B on beside it", [&] { press(1); }, 0.5f, 0.5f},
+        {"RX A off", [&] { press(0); }, 0.0f, 1.0f},
+        {"RX A on again", [&] { press(0); }, 0.5f, 0.5f},
+        {"the slider towards RX B", [&] { w.balanceSlider()->setValue(4); }, 0.3f, 0.7f},
+        {"RX B off", [&] { press(1); }, 1.0f, 0.0f},
+        {"RX B on again", [&] { press(1); }, 0.3f, 0.7f},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_FLOAT_EQ(mix.weightA(), s.weightA) << s.what;
+        EXPECT_FLOAT_EQ(mix.weightB(), s.weightB) << s.what;
     }
+    EXPECT_EQ(w.balanceSlider()->value(), 4) << "the slider stays where the user put it";
+}
+
+// The sound plays at the volume the slider shows, from the start and after a move.
+TEST_F(FrontPanelEngine, TheSoundPlaysAtTheVolumeShown)
+{
+    FrontPanel& w = attached();
+    const AudioMixdown& mix = engine->audioOutput->mixdown();
+    const auto volumeAt = [](double percent) { return float(0.5 * std::log10(percent + 1.0)); };
+    EXPECT_FLOAT_EQ(mix.volume(), volumeAt(w.volumeSlider()->value()));
+    w.volumeSlider()->setValue(70);
+    EXPECT_FLOAT_EQ(mix.volume(), volumeAt(70));
 }
 
 // "A --> B" and "B --> A" copy one receiver's offset to the other, "A <--> B"
@@ -641,9 +748,9 @@ QStringList bookmarkNames(bool memory)
     return names;
 }
 
-// The beacons and the memories (at attachment and when their dialog closes)
-// take the same range, both ends included; the frequency entry takes it widened
-// by half the rate, as far as a channel reaches.
+// The beacons take the receiver's range, both ends included; the frequency
+// entry and the memories (at attachment and when their dialog closes) take it
+// widened by half the rate, as far as RX A reaches.
 TEST_P(FrontPanelRange, EntryLimitsAndBookmarksFollowTheReceiversRange)
 {
     const WindowRange& range = GetParam();
@@ -654,7 +761,7 @@ TEST_P(FrontPanelRange, EntryLimitsAndBookmarksFollowTheReceiversRange)
     SqliteFile memories(dir.file("db/mylist.sqlite"), "MY");
     memories.exec(dbUserFreq::createTableStatement());
     memories.exec("insert into FREQS (CALLSIGN, FREQ) values ('1M', 1000000), ('60M+1', 60000001),"
-                  " ('146M', 146000000)");
+                  " ('146M', 146000000), ('1767M', 1767024000), ('1767M+1', 1767024001)");
     // A 125 MHz oscillator in front of the receiver brings 1..60 MHz into its band.
     upConverter.set(125000000, 1000000, 60000000);
     if (range.converter)
@@ -677,8 +784,8 @@ TEST_P(FrontPanelRange, EntryLimitsAndBookmarksFollowTheReceiversRange)
 INSTANTIATE_TEST_SUITE_P(
     Receivers, FrontPanelRange,
     ::testing::Values(
-        WindowRange{"receiver", false, 24000000, 1766000000, {"60M", "144M5"}, {"60M+1", "146M"}},
-        WindowRange{"converter", true, 1000000, 60000000, {"7M", "60M"}, {"1M"}}),
+        WindowRange{"receiver", false, 24000000, 1766000000, {"60M", "144M5"}, {"60M+1", "146M", "1767M"}},
+        WindowRange{"converter", true, 1000000, 60000000, {"7M", "60M"}, {"1M", "60M+1"}}),
     [](const ::testing::TestParamInfo<WindowRange>& info) { return std::string(info.param.what); });
 
 TEST_F(FrontPanelEngine, BeaconsOfTheRangeBecomeBookmarksOnce)

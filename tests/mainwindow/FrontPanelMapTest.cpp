@@ -71,7 +71,7 @@ TEST_F(FrontPanelMap, TheMapFollowsRetunesOfRXAAndTheBandChoice)
     ASSERT_TRUE(waitFor([&] { return spot() != nullptr; }));
     EXPECT_TRUE(spot()->isVisible());
 
-    // Only what the receiver hears now: nothing before a retune.
+    // Only what the receiver hears now: 146.5 MHz is beyond its window.
     QCheckBox* byFrequency = map->findChildren<QCheckBox*>().value(0);
     ASSERT_EQ(byFrequency->text(), "Par frequence");
     byFrequency->click();
@@ -95,6 +95,20 @@ TEST_F(FrontPanelMap, TheMapFollowsRetunesOfRXAAndTheBandChoice)
     ASSERT_TRUE(waitFor([&] { return !spot()->isVisible(); }));
     window->bandBox()->setCurrentIndex(0);
     ASSERT_TRUE(waitFor([&] { return spot()->isVisible(); }));
+}
+
+// Ticked before the receiver was ever retuned, "Par frequence" shows what the
+// receiver's window holds: here a spot 500 kHz above its centre.
+TEST_F(FrontPanelMap, ByFrequencyShowsTheReceiversWindowFromTheStart)
+{
+    attach();
+    emit engine->MSG_VantorSpot("F1ABC", 45.0, 6.0, 145.5, 0);
+    ASSERT_TRUE(waitFor([&] { return spot() != nullptr; }));
+    QCheckBox* byFrequency = map->findChildren<QCheckBox*>().value(0);
+    ASSERT_EQ(byFrequency->text(), "Par frequence");
+    byFrequency->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(spot()->isVisible());
 }
 
 TEST_F(FrontPanelMap, AnADSBReceiverHandedToTheWindowShowsItsAircraftAndStopsAtClose)

@@ -6,6 +6,7 @@
 #include "WaitFor.h"
 #include "core/AntennaSystem.h"
 #include "engine/FrequencyConverter.h"
+#include "lists/dbUserFreq.h"
 #include "map/geo/GeoTools.h"
 #include "map/terrain/SRTMReader.h"
 #include "map/terrain/TerrainGrid.h"
@@ -29,14 +30,14 @@ TEST_F(DemUITest, TheReceiverWindowFollowsEitherChannelAndTheSwitchesFilter)
     EXPECT_TRUE(visible("OUT"));
     EXPECT_FALSE(visible("HF"));
 
-    // "Par frequence" before any retune: window 0..1, everything hidden.
+    // "Par frequence" before any retune: the receiver's window at attachment, around 145 MHz.
     QList<QCheckBox*> boxes = panel->findChildren<QCheckBox*>();
     ASSERT_EQ(boxes.size(), 2);
     QCheckBox* byFrequency = boxes[0];
     ASSERT_EQ(byFrequency->text(), "Par frequence");
     byFrequency->click();
     ASSERT_TRUE(waitFor([&] { return !visible("IN"); }));
-    EXPECT_FALSE(visible("OUT"));
+    EXPECT_TRUE(visible("OUT"));
 
     // A retune reported by channel 1 moves the window too.
     emit engine.MSG_ChannelizerIsRetuned(100000000, 0, 1);
@@ -55,6 +56,32 @@ TEST_F(DemUITest, TheReceiverWindowFollowsEitherChannelAndTheSwitchesFilter)
     EXPECT_TRUE(visible("OUT"));
     panel->SLOT_BandSelected(-1, -1);
     EXPECT_TRUE(visible("IN"));
+}
+
+// The map draws the memories RX A can reach, up to half the rate beyond the
+// receiver's highest centre.
+TEST_F(DemUITest, MemoriesRxACanReachAreDrawn)
+{
+    SqliteFile memories(dir.file("db/mylist.sqlite"), "MY");
+    memories.exec(dbUserFreq::createTableStatement());
+    const qint64 reach = receiver.maxCentre + Rate / 2;
+    const struct
+    {
+        const char* name;
+        qint64 frequency;
+        bool drawn;
+    } rows[] = {{"INSIDE", Centre, true}, {"REACHED", reach, true}, {"BEYOND", reach + 1, false}};
+    for (const auto& row : rows)
+        memories.exec("insert into FREQS (FREQ, CALLSIGN, LAT, LON, COLOR) values (?, ?, 45.5, 5.5, 'red')",
+                      {row.frequency, row.name});
+    panel->setController(&engine);
+    ASSERT_TRUE(waitFor([&] { return object("INSIDE") != nullptr; }));
+    serveEventsPast(100); // the filters applied after the objects came
+    for (const auto& row : rows) {
+        EXPECT_EQ(object(row.name) != nullptr, row.drawn) << row.name;
+        if (row.drawn && object(row.name) != nullptr)
+            EXPECT_TRUE(visible(row.name)) << row.name;
+    }
 }
 
 TEST_F(DemUITest, DatabaseBeaconsOnePerCallsignAndNoAircraftBandFarAway)

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -348,6 +349,66 @@ TEST_F(MainReceiverTest, AMiddleDragOfTheScaleRetunesTheReceiverOrComesBack)
         EXPECT_EQ(plotter->getCenterFreq(), engine.getRxCenterFreq()) << c.what;
     }
     engine.setChannelLock(false, 1);
+}
+
+// In AM the engine keeps the pass band symmetric: whatever edges a gesture
+// shades, RX A's display ends on the edges the engine applies.
+TEST_F(MainReceiverTest, ThePassBandShownIsTheOneInForce)
+{
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    CPlotter* plotter = panel.getPlotter();
+    const Channelizer* channel = engine.channelizer(0);
+    const auto showsTheEdgesInForce = [&] {
+        return plotter->getLowCut() == int(channel->lowCut()) && plotter->getHighCut() == int(channel->highCut());
+    };
+    const std::vector<double> flat(4096, -100.0);
+    const auto inSpectrum = [plotter](int x) { return QPoint(x, plotter->spectrumHeight() / 2); };
+    const struct
+    {
+        const char* what;
+        std::function<void()> gesture;
+    } cases[] = {
+        {"a right-button drag of the high edge",
+         [&] { plotterEvents::drag(plotter, inSpectrum(plotter->getHighCutX()), 30, Qt::RightButton); }},
+        {"Shift and a wheel notch",
+         [&] { plotterEvents::wheel(plotter, inSpectrum(plotter->width() / 4), 120, Qt::ShiftModifier); }},
+    };
+    for (const auto& c : cases) {
+        panel.SLOT_setModulatorByName("AM", -4000, 4000);
+        ASSERT_TRUE(waitFor([&] { return channel->highCut() == 4000.0f && showsTheEdgesInForce(); })) << c.what;
+        plotter->setNewSpectrum(flat.data(), int(flat.size()));
+        c.gesture();
+        ASSERT_NE(plotter->getLowCut(), -plotter->getHighCut()) << c.what << ": the gesture shades one edge";
+        // The edges reach the engine after the display's 100 ms, and its report comes back.
+        waitFor([&] { return plotter->getLowCut() == -plotter->getHighCut(); });
+        EXPECT_TRUE(showsTheEdgesInForce()) << c.what;
+        EXPECT_EQ(plotter->getLowCut(), -plotter->getHighCut()) << c.what;
+    }
+}
+
+// In CW every click, the middle one too, puts the clicked signal in the
+// middle of the pass band, where it is heard.
+TEST_F(MainReceiverTest, InCwEveryClickPutsTheClickedSignalWhereItIsHeard)
+{
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    CPlotter* plotter = panel.getPlotter();
+    panel.SLOT_setModulatorByName("CW", 100, 800);
+    ASSERT_TRUE(waitFor([&] { return plotter->getClickOffset() == 450; }));
+    const std::vector<double> flat(4096, -100.0);
+    const std::pair<const char*, Qt::MouseButton> clicks[] = {{"left click", Qt::LeftButton},
+                                                              {"middle click", Qt::MiddleButton}};
+    for (const auto& [what, button] : clicks) {
+        engine.setHwCenterFreq(Centre, true);
+        serveEventsPast(20); // the engine's reports
+        plotter->setNewSpectrum(flat.data(), int(flat.size()));
+        const QPoint at(plotter->width() / 3, plotter->spectrumHeight() / 2);
+        const qint64 clicked = roundToResolution(plotter->freqFromX(at.x()), 10);
+        plotterEvents::click(plotter, at, button);
+        const qint64 tuned = engine.getRxCenterFreq() + engine.getRxOffset(0);
+        EXPECT_EQ(clicked - tuned, 450) << what << ": the signal 450 Hz up in the 100..800 Hz pass band";
+    }
 }
 
 // In CW a click on a bookmark's tag, like a click beside it, puts the tagged

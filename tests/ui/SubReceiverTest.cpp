@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
 #include <tuple>
 #include <vector>
 
@@ -237,6 +238,42 @@ TEST_F(SubReceiverTest, AClickWhosePassbandCrossesTheBandsEdgeIsRefused)
     serveEventsPast(20);
     EXPECT_EQ(plotter->getDemodFreq(), Centre + offset);
     EXPECT_EQ(panel.getFreqCtrl()->getFrequency(), Centre + offset);
+}
+
+// A middle drag of RX B's scale moves RX B by the drag, through the engine;
+// one the engine refuses (RX B's pass band across the band's edge: RX B
+// never moves the receiver) puts the axis back. Either way the axis, the line
+// and the entry end on RX B's frequency.
+TEST_F(SubReceiverTest, AMiddleDragOfTheScaleMovesRxBOrComesBack)
+{
+    panel.resize(800, 500);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    CPlotter* plotter = panel.getPlotter();
+    const std::vector<double> flat(4096, -140.0);
+    const struct
+    {
+        const char* what;
+        int offset;
+        bool follows;
+    } cases[] = {{"inside the band", 20000, true}, {"at the band's edge", Rate / 2 - 1000, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(engine.setRxOffset(c.offset, 1), 1) << c.what;
+        serveEventsPast(20); // the engine's report centres the display on RX B
+        ASSERT_EQ(plotter->getCenterFreq(), Centre + c.offset) << c.what;
+        plotter->setNewSpectrum(flat.data(), int(flat.size()));
+
+        dragScaleWithMiddleButton(plotter, plotter->width() / 4, -100); // to a higher frequency
+        serveEventsPast(20);                                            // the engine's reports
+
+        const qint64 rxB = engine.getRxCenterFreq() + engine.getRxOffset(1);
+        EXPECT_EQ(rxB > Centre + c.offset, c.follows) << c.what;
+        EXPECT_EQ(engine.getRxCenterFreq(), Centre) << c.what;
+        EXPECT_EQ(plotter->getCenterFreq(), rxB) << c.what;
+        EXPECT_EQ(plotter->getDemodFreq(), rxB) << c.what;
+        // The entry shows it to its 10 Hz.
+        EXPECT_LT(std::llabs(panel.getFreqCtrl()->getFrequency() - rxB), 10) << c.what;
+    }
 }
 
 TEST_F(SubReceiverTest, OnOffButtonSwitchesTheChannelAndTheTimer)

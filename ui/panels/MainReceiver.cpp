@@ -105,6 +105,8 @@ void MainReceiver::setController(Controller* engine)
     plotter->setCenterFreq(centre);
     plotter->setDemodFreq(centre);
     plotter->moveToCenterFreq();
+    // RX A listens where the engine restored it, not necessarily at the centre.
+    SLOT_ChannelizerIsRetuned(centre, float(controller->getRxOffset(0)), 0);
 
     connect(controller, &Controller::MSG_newDemodulatorInstalled, this,
             &MainReceiver::SLOT_newModulatorInstalled, Qt::QueuedConnection);
@@ -126,6 +128,7 @@ void MainReceiver::setController(Controller* engine)
     if (Demodulator* installed = controller->currentDemodulator(0)) {
         demodulator = installed;
         applyCuts(installed);
+        followPassBand(plotter->getLowCut(), plotter->getHighCut());
     } else {
         modulationSelector->loadSaveSettings();
     }
@@ -288,6 +291,8 @@ void MainReceiver::SLOT_newBBLowHighCutSet(int low, int high, int channel)
 {
     if (channel != 0)
         return;
+    // The edges the engine applies (symmetric in AM and NBFM), not those a gesture shaded.
+    plotter->setFilterCuts(low, high);
     showWidth(low, high);
     followPassBand(low, high);
 }

@@ -9,6 +9,7 @@
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/CMeter.h"
 #include "ui/widgets/ModulationSelector.h"
+#include "ui/widgets/StepChoice.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -81,6 +82,7 @@ SubReceiver::SubReceiver(bool withMeasurement, QWidget* parent) : QWidget(parent
 
     repaintTimer = new QTimer(this);
     connect(repaintTimer, &QTimer::timeout, this, &SubReceiver::SLOT_repaintSpectrum);
+    connect(plotter, &CPlotter::newCenterFreq, this, &SubReceiver::SLOT_NewCenterFreq);
     connect(plotter, &CPlotter::newDemodFreq, this, &SubReceiver::SLOT_NewDemodFreq);
     connect(freqCtrl, &CFreqCtrl::newFrequency, this, &SubReceiver::SLOT_userTunesFreqWidget);
     connect(plotter, &CPlotter::newSpan, this, &SubReceiver::on_newSpectrumSpan);
@@ -156,6 +158,13 @@ void SubReceiver::setController(Controller* engine)
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_ChannelTurnedOnOff, this, &SubReceiver::MSG_ChannelIsTurnedOnOff,
             Qt::QueuedConnection);
+    connect(
+        controller, &Controller::MSG_StepSizeSet, this,
+        [this](int stepHz, int channel) {
+            if (channel == 1)
+                showStepChoice(stepBox, stepHz);
+        },
+        Qt::QueuedConnection);
     connect(onOffButton, &QPushButton::pressed, this, &SubReceiver::SLOT_userSetOnOff);
     modulationSelector->setController(controller, 1);
     if (Demodulator* installed = controller->currentDemodulator(1)) {
@@ -268,6 +277,14 @@ void SubReceiver::SLOT_newFilterFreq(int low, int high)
 {
     if (controller != nullptr)
         controller->setBBLowHighCut(low, high, 1, false);
+}
+
+void SubReceiver::SLOT_NewCenterFreq(qlonglong f)
+{
+    // The display is centred on RX B: the centre it was dragged to is where RX B
+    // is asked to go. A refusal reports RX B where it stays, which puts the axis back.
+    if (controller != nullptr)
+        controller->tuneChannel(f, 0, 1);
 }
 
 void SubReceiver::SLOT_NewDemodFreq(qlonglong freq, qlonglong delta)

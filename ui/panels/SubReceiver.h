@@ -50,6 +50,7 @@ public slots:
     void SLOT_newModulatorInstalled(Demodulator* new_demod, int channel);
     void SLOT_newBBLowHighCutSet(int low, int high, int channel);
     void SLOT_newFilterFreq(int low, int high);
+    void SLOT_NewCenterFreq(qlonglong f);
     void SLOT_NewDemodFreq(qlonglong freq, qlonglong delta);
     void SLOT_userTunesFreqWidget(qlonglong newFrequency);
     void MSG_ChannelIsTurnedOnOff(int channel, bool on_off);

@@ -235,11 +235,13 @@ void CPlotter::pressOnEmptyPlace(const QPoint& pt, Qt::MouseButtons buttons)
         grabOffset = 1; // already grabbed: holding the button drags the line on
         redrawOverlay();
     } else if (buttons == Qt::MiddleButton) {
+        // The clicked frequency becomes the centre; the signal there is put
+        // where it is heard, as a left click puts it.
         const qint64 f = roundToResolution(freqFromX(x), clickResolution);
         centerFreq = f;
-        demodFreq = f;
+        demodFreq = f - clickOffset;
         emit newCenterFreq(f);
-        emit newDemodFreq(f, 0);
+        emit newDemodFreq(f, -clickOffset);
     }
 }
 

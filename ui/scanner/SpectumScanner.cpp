@@ -60,6 +60,7 @@ void SpectumScanner::setController(Controller* engine, int followed)
     }
     // The plot reads the receiver's band before the first spectrum comes.
     plot->setCenterAndSpan(double(centre), double(controller->getSampleRate()));
+    plot->SLOT_setCurrentRXFreq(double(centre + controller->getRxOffset(channel)) / 1000000.0, channel);
     // Attaching again must not double the connections.
     const auto queuedOnce = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
     connect(controller, &Controller::MSG_ChannelizerIsRetuned, this,
