@@ -126,8 +126,8 @@ public:
     // Reading it changes nothing: the channels follow the band in force at each
     // change of it (setSampleRate, a playback's start and end).
     int getSampleRate();
-    // Re-rates both channels (announced); an oscillator the narrower band no
-    // longer holds comes to its nearest edge (announced).
+    // Re-rates both channels and reports them; an oscillator the narrower band
+    // no longer holds comes to its nearest edge.
     void setSampleRate(int rate);
     // Asks the receiver for rate; while a recording plays, the channels keep its rate.
     void changeSampleRate(int rate);

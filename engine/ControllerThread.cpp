@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <cstdlib>
@@ -184,18 +185,30 @@ void Controller::enterRecordingBand()
 
 void Controller::followRecordingBand(qint64 centre, int rate)
 {
-    const bool moved = hwCenter.exchange(centre) != centre;
     if (rate > 0 && rate != rxSampleRate.load())
         rerateChannels(rate);
-    const int halfRate = rxSampleRate.load() / 2;
+    bool inside[ChannelCount];
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        inside[channel] = bringWithin(channel, rxSampleRate.load() / 2);
+    // The centre last: whoever sees the recording's centre sees its band whole.
+    const bool moved = hwCenter.exchange(centre) != centre;
     for (int channel = 0; channel < ChannelCount; ++channel) {
-        if (bringWithin(channel, halfRate) || moved)
+        if (inside[channel] || moved)
             announceChannel(channel);
     }
 }
 
 void Controller::returnToLiveBand()
 {
+    // What the channels hold of the recording, and the displays' windows of it,
+    // would show and play the recording's band as if it were the live one.
+    main_channelizer->flush(0);
+    beacon_channelizer->flush(0);
+    for (VisuFifo* window : {fullband_visu_fifo, smallband_visu_fifo}) {
+        QMutexLocker locker(window->mutex.get());
+        window->release();
+        window->blockCount = 0;
+    }
     const int rate = hardware->getActualRxSampleRate();
     hwCenter = hardware->getRxCenterFreq();
     if (rate > 0 && rate != rxSampleRate.load())
