@@ -40,6 +40,8 @@ constexpr int kRatePerBlock = 16384;
 constexpr int kFewestBlocksPerFetch = 3;
 // Time without a refused block after which the memory an overload left is returned.
 constexpr qint64 kQuietAfterOverloadMs = 2000;
+// How long the end of a playback waits for the mixing thread to finish the block it holds.
+constexpr qint64 kChainSettleMs = 200;
 
 } // namespace
 
@@ -204,6 +206,14 @@ void Controller::returnToLiveBand()
     // would show and play the recording's band as if it were the live one.
     main_channelizer->flush(0);
     beacon_channelizer->flush(0);
+    // A block the mixing thread is still working on writes its frame yet: its
+    // end is waited for (bounded: a mixing thread that stopped takes nothing).
+    QElapsedTimer sinceFlush;
+    sinceFlush.start();
+    while (sinceFlush.elapsed() < kChainSettleMs &&
+           ((channelOn[0] && !main_channelizer->waitingForInput()) ||
+            (channelOn[1] && !beacon_channelizer->waitingForInput())))
+        QThread::msleep(1);
     for (VisuFifo* window : {fullband_visu_fifo, smallband_visu_fifo}) {
         QMutexLocker locker(window->mutex.get());
         window->release();
