@@ -126,8 +126,8 @@ public:
     // Reading it changes nothing: the channels follow the band in force at each
     // change of it (setSampleRate, a playback's start and end).
     int getSampleRate();
-    // Re-rates both channels (announced); an oscillator the narrower band no
-    // longer holds comes to its nearest edge (announced).
+    // Re-rates both channels and reports them; an oscillator the narrower band
+    // no longer holds comes to its nearest edge.
     void setSampleRate(int rate);
     // Asks the receiver for rate; while a recording plays, the channels keep its rate.
     void changeSampleRate(int rate);
@@ -210,7 +210,8 @@ public slots:
     void setSquelchLevel(float dbfs);
     // A remote receiver's centre moved to newF: the channels keep their
     // frequencies when they stay within the rate (a rate of 0, unknown, keeps
-    // the offsets). A centre below 0 or beyond 1 THz is ignored.
+    // the offsets). While a recording plays, only the live centre and the live
+    // offsets the playback's end returns to follow the move. A centre below 0 or beyond 1 THz is ignored.
     void SLOT_RemoteWasRetuned(qlonglong newF, int newSR);
 
 signals:
@@ -282,8 +283,9 @@ private:
     // The playback ended: both channels return to the live band with the live
     // offsets kept at its start (within the live rate), announced.
     void returnToLiveBand();
-    // The live offset a channel keeps when a remote receiver's centre moves by
-    // moved into band: its frequency when the band still holds it, else 0.
+    // A channel's offset after a remote receiver's centre moved by moved, band
+    // being the new one: the same frequency when the band holds the move (at
+    // the band's nearest edge when beyond it), else 0.
     static int offsetAfterMove(int offset, qint64 moved, const TuningBand& band);
     void restoreFromBoardFile();
     bool stopEngineThread();
@@ -336,8 +338,9 @@ private:
     std::atomic<qint64> hwCenter{0};
     // While a recording plays, hwCenter is the recording's centre, not the receiver's.
     std::atomic<bool> centreFromRecording{false};
-    // While a recording plays: the live receiver's centre and the channels'
-    // live offsets, to which its end returns.
+    // While a recording plays: the live receiver's centre as last known (a
+    // remote server's report moves it) and the channels' live offsets, to
+    // which the playback's end returns.
     std::atomic<qint64> liveCentre{0};
     std::atomic<int> liveOffsetHz[ChannelCount] = {{0}, {0}};
     std::atomic<float> rxGain{10.0f};

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,6 +40,8 @@ constexpr int kRatePerBlock = 16384;
 constexpr int kFewestBlocksPerFetch = 3;
 // Time without a refused block after which the memory an overload left is returned.
 constexpr qint64 kQuietAfterOverloadMs = 2000;
+// How long the end of a playback waits for the mixing thread to finish the block it holds.
+constexpr qint64 kChainSettleMs = 200;
 
 } // namespace
 
@@ -184,18 +187,38 @@ void Controller::enterRecordingBand()
 
 void Controller::followRecordingBand(qint64 centre, int rate)
 {
-    const bool moved = hwCenter.exchange(centre) != centre;
     if (rate > 0 && rate != rxSampleRate.load())
         rerateChannels(rate);
-    const int halfRate = rxSampleRate.load() / 2;
+    bool inside[ChannelCount];
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        inside[channel] = bringWithin(channel, rxSampleRate.load() / 2);
+    // The centre last: whoever sees the recording's centre sees its band whole.
+    const bool moved = hwCenter.exchange(centre) != centre;
     for (int channel = 0; channel < ChannelCount; ++channel) {
-        if (bringWithin(channel, halfRate) || moved)
+        if (inside[channel] || moved)
             announceChannel(channel);
     }
 }
 
 void Controller::returnToLiveBand()
 {
+    // What the channels hold of the recording, and the displays' windows of it,
+    // would show and play the recording's band as if it were the live one.
+    main_channelizer->flush(0);
+    beacon_channelizer->flush(0);
+    // A block the mixing thread is still working on writes its frame yet: its
+    // end is waited for (bounded: a mixing thread that stopped takes nothing).
+    QElapsedTimer sinceFlush;
+    sinceFlush.start();
+    while (sinceFlush.elapsed() < kChainSettleMs &&
+           ((channelOn[0] && !main_channelizer->waitingForInput()) ||
+            (channelOn[1] && !beacon_channelizer->waitingForInput())))
+        QThread::msleep(1);
+    for (VisuFifo* window : {fullband_visu_fifo, smallband_visu_fifo}) {
+        QMutexLocker locker(window->mutex.get());
+        window->release();
+        window->blockCount = 0;
+    }
     const int rate = hardware->getActualRxSampleRate();
     hwCenter = hardware->getRxCenterFreq();
     if (rate > 0 && rate != rxSampleRate.load())

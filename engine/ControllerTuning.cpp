@@ -402,10 +402,11 @@ void Controller::setSampleRate(int rate)
     if (rate <= 0 || rate == rxSampleRate.load())
         return;
     rerateChannels(rate);
-    // Beyond half the new rate an oscillator would play an alias.
+    // Beyond half the new rate an oscillator would play an alias. Both channels
+    // are reported: the band they can be tuned in changed.
     for (int channel = 0; channel < ChannelCount; ++channel) {
-        if (bringWithin(channel, rate / 2))
-            announceChannel(channel);
+        bringWithin(channel, rate / 2);
+        announceChannel(channel);
     }
 }
 

@@ -225,22 +225,24 @@ TEST_F(FrontPanelTuning, DuringAPlaybackTheEntryShowsAndTakesTheRecordingsBand)
 {
     constexpr qint64 Recorded = 7100000;
     QByteArray recording;
-    for (int b = 0; b < 4; ++b)
-        recording += rampBlock(rawHeader(4096, float(Rate), double(Recorded)));
+    // Far more than the player reads ahead of its pauses.
+    for (int b = 0; b < 20; ++b)
+        recording += rampBlock(rawHeader(16384, float(Rate), double(Recorded)));
     writeFile(dir.file("elsewhere.orvex"), recording);
     QSemaphore blocks;
     engine->rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
     shown();
     ASSERT_TRUE(engine->playRFFile(dir.file("elsewhere.orvex")));
     ASSERT_TRUE(waitFor([&] { return engine->getRxCenterFreq() == Recorded && rxAShown(); }))
-        << "the entry shows " << window->frequencyEntry()->getFrequency();
+        << "the entry shows " << window->frequencyEntry()->getFrequency() << ", the display "
+        << displayA()->getDemodFreq() << ", the engine " << rxA() << " (state " << engine->engineState() << ")";
 
     typeOverDigit(5, Qt::Key_3); // 7.100 -> 7.300 MHz
-    EXPECT_EQ(engine->getRxOffset(0), 200000);
-    EXPECT_TRUE(waitFor([&] { return rxAShown(); }));
+    EXPECT_TRUE(waitFor([&] { return engine->getRxOffset(0) == 200000 && rxAShown(); }))
+        << "RX A at " << engine->getRxOffset(0) << " from the recording's centre";
 
     engine->stopRFPlayback();
     EXPECT_TRUE(waitFor([&] { return engine->getRxCenterFreq() == Centre && rxAShown(); }));
     typeOverDigit(MegahertzDigit, Qt::Key_6); // 145 -> 146 MHz, beyond the recording's band
-    EXPECT_EQ(rxA(), 146000000);
+    EXPECT_TRUE(waitFor([&] { return rxA() == 146000000; })) << "RX A at " << rxA();
 }

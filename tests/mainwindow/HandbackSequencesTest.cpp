@@ -337,7 +337,7 @@ bool World::act(const Step& step, QString* failure)
         window->receiverA()->SLOT_setModulatorByName(QLatin1String(Modes[step.value]), 0, 0);
         break;
     case Kind::Width:
-        engine->setBBLowHighCut(float(-step.value), float(step.value), channel, true);
+        engine->setBBLowHighCut(float(-step.value), float(step.value), channel, false);
         break;
     case Kind::Rate:
         engine->changeSampleRate(step.value);

@@ -27,8 +27,9 @@ public:
     }
 };
 
-// A raw-RF player's clock whose pause after each block lasts until the test
-// lets it read the next block (release) or the playback stops.
+// A raw-RF player's clock on which no time passes: once the player is its lead
+// ahead, each pause it asks for lasts until the test lets it read one more block
+// (release) or the playback stops.
 class SteppedPlaybackClock : public PlaybackClock
 {
 public:
