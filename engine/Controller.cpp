@@ -168,12 +168,13 @@ void Controller::setReceiverHardware(ReceiverHardware* hw)
     if (hw == nullptr)
         return;
     hardware = hw;
+    // The centre first: the rate's change announces both channels from it.
+    hwCenter = hw->getRxCenterFreq();
     setSampleRate(hw->getActualRxSampleRate());
     if (fullband_visu_fifo == nullptr)
         fullband_visu_fifo = new VisuFifo;
     if (smallband_visu_fifo == nullptr)
         smallband_visu_fifo = new VisuFifo;
-    hwCenter = hw->getRxCenterFreq();
     restoreFromBoardFile();
     attachRemoteSession();
 }

@@ -77,7 +77,10 @@ TEST_F(RemoteSessionEngineTest, SessionMessagesBecomeSignalsAndALostLinkSwitches
 
     engine.setReceiverHardware(&receiver);
     ASSERT_TRUE(waitFor([&] { return events.contains("lost"); })) << events.join("; ").toStdString();
-    const QStringList expected{QString::fromUtf8("txt BOB|73 de F4XYZ, été"),
+    // Attaching announces both channels at the receiver's centre.
+    const QStringList expected{"retuned 145800000 0 0",
+                               "retuned 145800000 0 1",
+                               QString::fromUtf8("txt BOB|73 de F4XYZ, été"),
                                "spot F4XYZ 48.5 -1.25 145.5 15",
                                "refresh",
                                "ind SWR 1.5",
