@@ -1,15 +1,14 @@
 // The receive chain by ear: the synthetic receiver through the driver back-end,
 // the engine, the mixing thread and the real audio output into the PulseAudio
 // null sink, whose monitor is recorded and analysed.
-#include "tests/e2e/EngineHarness.h"
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/record/Mp3FileWriter.h"
 #include "engine/record/SDRFileWriter.h"
 
-#include "MonitoredSoundTest.h"
 #include "QueuedSpy.h"
 #include "SoundCapture.h"
+#include "SyntheticEngineSoundTest.h"
 #include "ToneAnalysis.h"
 
 #include <QDir>
@@ -23,7 +22,6 @@
 
 namespace {
 
-using e2e::EngineHarness;
 using e2e::waitFor;
 
 constexpr double kRate = 48000;
@@ -37,26 +35,15 @@ constexpr int kChangeMs = 350;
 // Tones are measured at the level most of a recording carries: a busy machine may
 // leave a drop-out in what the sink played, after which the tone resumes at
 // another phase and, measured in one piece, would partly cancel itself.
-class EngineSound : public MonitoredSoundTest
+class EngineSound : public SyntheticEngineSoundTest
 {
 protected:
-    void SetUp() override
-    {
-        MonitoredSoundTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(h.loaded) << "the synthetic driver did not load";
-        ASSERT_EQ(h.engine->audioOutput->deviceName(), QString(SoundCapture::kDefaultSink));
-    }
-
     // Lets the output play ms more of audio, and what the sink played meanwhile.
     bool settle(int ms = kSettleMs) { return playOn(*h.engine->audioOutput, engineBlocksFor(ms)); }
     std::vector<float> listen(int ms = kListenMs)
     {
         return listenWhile(*h.engine->audioOutput, engineBlocksFor(ms));
     }
-
-    EngineHarness h{QString()};
 };
 
 TEST_F(EngineSound, EachModeHearsItsCarrier)
@@ -127,7 +114,8 @@ TEST_F(EngineSound, SquelchClosesOnNoiseAndOpensOnACarrier)
     h.engine->setRxOffset(int(SyntheticScene::AmOffsetHz), 0);
     ASSERT_TRUE(settle());
     const std::vector<float> heard = listen();
-    EXPECT_GT(tone::typicalToneAmplitude(heard, kRate, SyntheticScene::ToneHz), 0.05) << "open on the carrier";
+    EXPECT_GT(tone::typicalToneAmplitude(heard, kRate, SyntheticScene::ToneHz), 0.05)
+        << "open on the carrier";
 }
 
 TEST_F(EngineSound, RawRecordingPlaysBackLikeTheLiveSignal)

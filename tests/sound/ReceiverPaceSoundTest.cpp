@@ -2,13 +2,12 @@
 // receiver paced a little fast shows in seconds what a real receiver left on shows
 // in days: its surplus must not pile up between it and the loudspeaker, and the
 // sound must go on. At the receiver's own pace nothing is dropped.
-#include "tests/e2e/EngineHarness.h"
 
 #include "engine/Channelizer.h"
 #include "engine/audio/AudioOutput.h"
 
-#include "MonitoredSoundTest.h"
 #include "SoundCapture.h"
+#include "SyntheticEngineSoundTest.h"
 #include "ToneAnalysis.h"
 
 #include <QElapsedTimer>
@@ -20,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-using e2e::EngineHarness;
 
 constexpr double kRate = 48000;
 constexpr double kReceiverRate = SyntheticScene::PreferredSampleRate;
@@ -111,18 +108,9 @@ private:
     int m_deepestAudio = 0;
 };
 
-class ReceiverPace : public MonitoredSoundTest, public ::testing::WithParamInterface<PaceCase>
+class ReceiverPace : public SyntheticEngineSoundTest, public ::testing::WithParamInterface<PaceCase>
 {
 protected:
-    void SetUp() override
-    {
-        MonitoredSoundTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(h.loaded) << "the synthetic driver did not load";
-        ASSERT_EQ(h.engine->audioOutput->deviceName(), QString(SoundCapture::kDefaultSink));
-    }
-
     // The receiver at pace, the AM carrier in RX A (and in RX B), settled.
     void listenAtPace(const QString& pace)
     {
@@ -135,8 +123,6 @@ protected:
 
     const AudioOutput& output() const { return *h.engine->audioOutput; }
     qint64 dropped() const { return h.engine->multiSdr->blocksDroppedForDelay(); }
-
-    EngineHarness h{QString()};
 };
 
 TEST_P(ReceiverPace, AFastReceiverKeepsTheDelayBoundedAndTheSoundGoingOn)
