@@ -29,6 +29,8 @@
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
+#include "ui/scanner/SpectrumPlot.h"
+#include "ui/scanner/SpectumScanner.h"
 #include "ui/widgets/CFreqCtrl.h"
 
 #include <QDir>
@@ -36,6 +38,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <qwt_scale_div.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -498,13 +501,28 @@ std::map<QString, QString> World::broken()
                QStringLiteral("channel %1 shows %2").arg(c).arg(entry(c)->isLocked()));
     }
     const CPlotter* a = display(0);
-    expect(a->getCenterFreq() == band.centre && qint64(a->getSampleRate()) == band.rate,
+    expect(a->getCenterFreq() == band.centre && qint64(a->getSampleRate()) == band.rate &&
+               a->getSpan() <= band.rate,
            "RX A's display shows the band in force",
-           QStringLiteral("%1 at %2, the band %3 at %4")
+           QStringLiteral("%1 at %2 over %3, the band %4 at %5")
                .arg(a->getCenterFreq())
                .arg(a->getSampleRate())
+               .arg(a->getSpan())
                .arg(band.centre)
                .arg(band.rate));
+    // A click on the scanner's strip is measured on its axis.
+    SpectrumPlot* strip = window->receiverA()->getScanner()->getPlot();
+    strip->replot();
+    const QwtScaleDiv& axis = strip->axisScaleDiv(QwtPlot::xBottom);
+    const double bandLow = double(band.centre - band.rate / 2) / 1e6;
+    const double bandHigh = double(band.centre + band.rate / 2) / 1e6;
+    expect(std::abs(axis.lowerBound() - bandLow) < 1e-6 && std::abs(axis.upperBound() - bandHigh) < 1e-6,
+           "RX A's scanner shows the band in force",
+           QStringLiteral("%1..%2 MHz, the band %3..%4 MHz")
+               .arg(axis.lowerBound(), 0, 'f', 6)
+               .arg(axis.upperBound(), 0, 'f', 6)
+               .arg(bandLow, 0, 'f', 6)
+               .arg(bandHigh, 0, 'f', 6));
 
     // A recording made during a playback is the playback's: it never runs on live.
     if (!engine->isMp3Recording())

@@ -10,6 +10,7 @@
 #include "engine/demod/CWDemodulator.h"
 #include "lists/Bookmarks.h"
 #include "ui/plotter/CPlotter.h"
+#include "ui/scanner/SpectrumPlot.h"
 #include "ui/scanner/SpectumScanner.h"
 
 #include "AttachedEngine.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <qwt_scale_div.h>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,35 @@ TEST_F(MainReceiverTest, AWindowAtAnotherRateRescalesTheDisplay)
     EXPECT_EQ(plotter->getSampleRate(), 1200000);
     EXPECT_EQ(plotter->getSpan(), 400000);
     EXPECT_EQ(plotter->getCenterFreq(), Centre + 5000);
+}
+
+// With RX A off no frame comes after a change of rate (a playback's end, the
+// rate box): the displays take the new band's width from the engine's report,
+// so that a click is measured on the band the engine holds.
+TEST_F(MainReceiverTest, ARateChangeWithoutFramesShowsTheNewBandAndAClickStaysInIt)
+{
+    constexpr int Narrow = 250000;
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    CPlotter* plotter = panel.getPlotter();
+    const std::vector<double> flat(4096, -100.0);
+    plotter->setNewSpectrum(flat.data(), int(flat.size()));
+
+    engine.changeSampleRate(Narrow);
+    QCoreApplication::processEvents(); // the engine's reports
+    EXPECT_EQ(plotter->getSampleRate(), Narrow);
+    EXPECT_EQ(plotter->getSpan(), Narrow / 3) << "as a frame at that rate shows it";
+    SpectrumPlot* strip = panel.getScanner()->getPlot();
+    strip->replot();
+    EXPECT_DOUBLE_EQ(strip->axisScaleDiv(QwtPlot::xBottom).lowerBound(), (Centre - Narrow / 2) / 1e6);
+    EXPECT_DOUBLE_EQ(strip->axisScaleDiv(QwtPlot::xBottom).upperBound(), (Centre + Narrow / 2) / 1e6);
+
+    // The display's right edge: inside the band, so the receiver stays where it is.
+    const qint64 clicked = clickPlotterAt(plotter, Centre + plotter->getSpan() / 2 - 2000);
+    ASSERT_NE(clicked, -1);
+    EXPECT_EQ(engine.getRxCenterFreq(), Centre);
+    EXPECT_EQ(engine.getRxCenterFreq() + engine.getRxOffset(0), clicked);
+    EXPECT_LE(std::abs(engine.getRxOffset(0)), Narrow / 2);
 }
 
 TEST_F(MainReceiverTest, ClickTunesChannelZeroThroughTheEngine)
@@ -360,7 +391,8 @@ TEST_F(MainReceiverTest, ThePassBandShownIsTheOneInForce)
     CPlotter* plotter = panel.getPlotter();
     const Channelizer* channel = engine.channelizer(0);
     const auto showsTheEdgesInForce = [&] {
-        return plotter->getLowCut() == int(channel->lowCut()) && plotter->getHighCut() == int(channel->highCut());
+        return plotter->getLowCut() == int(channel->lowCut()) &&
+               plotter->getHighCut() == int(channel->highCut());
     };
     const std::vector<double> flat(4096, -100.0);
     const auto inSpectrum = [plotter](int x) { return QPoint(x, plotter->spectrumHeight() / 2); };
@@ -376,7 +408,8 @@ TEST_F(MainReceiverTest, ThePassBandShownIsTheOneInForce)
     };
     for (const auto& c : cases) {
         panel.SLOT_setModulatorByName("AM", -4000, 4000);
-        ASSERT_TRUE(waitFor([&] { return channel->highCut() == 4000.0f && showsTheEdgesInForce(); })) << c.what;
+        ASSERT_TRUE(waitFor([&] { return channel->highCut() == 4000.0f && showsTheEdgesInForce(); }))
+            << c.what;
         plotter->setNewSpectrum(flat.data(), int(flat.size()));
         c.gesture();
         ASSERT_NE(plotter->getLowCut(), -plotter->getHighCut()) << c.what << ": the gesture shades one edge";

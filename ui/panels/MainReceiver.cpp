@@ -191,14 +191,8 @@ void MainReceiver::SLOT_repaintSpectrum()
     if (displayPath.averageReady())
         plotter->setNewSpectrum(displayPath.average(), n);
 
-    if (std::fabs(float(frame.rate) - float(plotter->getSampleRate())) > 1) {
-        if (frame.rate > 0)
-            plotter->setSampleRate(frame.rate);
-        plotter->setSpan(frame.rate / 3);
-        plotter->setCenterFreq(frame.centre);
-        plotter->setDemodFreq(frame.centre + frame.offset);
-        plotter->moveToCenterFreq();
-    }
+    if (std::fabs(float(frame.rate) - float(plotter->getSampleRate())) > 1)
+        showBand(frame.rate, frame.centre, frame.centre + frame.offset);
     scanner->newSpectrum(displayPath.smoothed(), n, frame.rate);
     if (displayPath.storeDue())
         GlobalRFData::instance()->setSpectrum(n, displayPath.smoothed(), frame.rate);
@@ -344,10 +338,25 @@ void MainReceiver::SLOT_newWFVisibleArea(qlonglong start, qlonglong stop)
     emit SIGNAL_RXcoverageUpdated(0, double(start + centre), double(stop + centre));
 }
 
+void MainReceiver::showBand(int rate, qint64 centre, qint64 demodFreq)
+{
+    if (rate > 0)
+        plotter->setSampleRate(rate);
+    plotter->setSpan(rate / 3);
+    plotter->setCenterFreq(centre);
+    plotter->setDemodFreq(demodFreq);
+    plotter->moveToCenterFreq();
+}
+
 void MainReceiver::SLOT_RxSamplingRateChanged(int new_rx_samplerate)
 {
-    if (new_rx_samplerate > 0)
-        plotter->setSampleRate(new_rx_samplerate);
+    if (new_rx_samplerate <= 0)
+        return;
+    // Shown at once, as a frame at the new rate would show it: with RX A off no
+    // frame comes, and a click must not be measured on the old band's width.
+    if (std::fabs(float(new_rx_samplerate) - float(plotter->getSampleRate())) > 1)
+        showBand(new_rx_samplerate, plotter->getCenterFreq(), plotter->getDemodFreq());
+    scanner->showBandWidth(new_rx_samplerate);
 }
 
 void MainReceiver::SLOT_UpdateReceiverUI(int channel, qulonglong, float, int lowCut, int highCut)

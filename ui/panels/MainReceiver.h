@@ -82,6 +82,8 @@ private:
     // Sets the display's click offset for the pass band low..high of the mode in force.
     void followPassBand(int low, int high);
     void applyCuts(Demodulator* demod);
+    // The display over a band of rate hertz around centre, RX A at demodFreq.
+    void showBand(int rate, qint64 centre, qint64 demodFreq);
 
     bool tuningLocked = false;
     QSemaphore retuneLock{1};

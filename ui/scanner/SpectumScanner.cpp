@@ -81,6 +81,11 @@ void SpectumScanner::newSpectrum(const double* dB, int n, double sampleRate)
         plot->setSpectrum(tracker.getCentre(), tracker.getLevels(), tracker.getGroupCount(), sampleRate);
 }
 
+void SpectumScanner::showBandWidth(double sampleRate)
+{
+    plot->setCenterAndSpan(-1, sampleRate);
+}
+
 bool SpectumScanner::anyChannelOn() const
 {
     if (controller == nullptr)

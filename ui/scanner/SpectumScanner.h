@@ -30,6 +30,9 @@ public:
     void setController(Controller* controller, int channel);
     // One display spectrum (dB, display order) of n bins over sampleRate hertz.
     void newSpectrum(const double* dB, int n, double sampleRate);
+    // The receiver's band is now sampleRate hertz wide: the axis, and so what a
+    // click asks for, covers it before its first spectrum comes.
+    void showBandWidth(double sampleRate);
     void setAutoThreshold();
 
     // The time the scan sees; the current local time unless a test sets another.
