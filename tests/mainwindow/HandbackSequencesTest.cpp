@@ -323,6 +323,10 @@ bool World::act(const Step& step, QString* failure)
     switch (step.kind) {
     case Kind::Entry:
         entry(channel)->setFrequency(at);
+        // The entry's request is queued: delivered now, the engine's reports to
+        // it are queued before settle() starts, which then serves them whatever
+        // a turn of the event loop costs on a busy machine.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         break;
     case Kind::Click:
         emit display(channel)->newDemodFreq(at, 0);
@@ -420,6 +424,14 @@ bool World::act(const Step& step, QString* failure)
         const qint64 moved = liveCentre() + step.value;
         receiver.setRxCenterFreq(moved);
         engine->SLOT_RemoteWasRetuned(moved, liveRate());
+        if (playing) {
+            // The live channels the playback hands back keep their frequencies
+            // across the move, at the moved band's nearest edge; a band that
+            // moved away whole brings them to its centre.
+            const int half = liveRate() / 2;
+            for (int& offset : liveOffsets)
+                offset = std::abs(step.value) > half ? 0 : std::clamp(offset - step.value, -half, half);
+        }
         break;
     }
     case Kind::Mp3:
