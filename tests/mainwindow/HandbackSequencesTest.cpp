@@ -524,7 +524,6 @@ std::map<QString, QString> World::broken()
                .arg(band.rate));
     // A click on the scanner's strip is measured on its axis.
     SpectrumPlot* strip = window->receiverA()->getScanner()->getPlot();
-    strip->replot();
     const QwtScaleDiv& axis = strip->axisScaleDiv(QwtPlot::xBottom);
     const double bandLow = double(band.centre - band.rate / 2) / 1e6;
     const double bandHigh = double(band.centre + band.rate / 2) / 1e6;

@@ -119,7 +119,6 @@ TEST_F(MainReceiverTest, ARateChangeWithoutFramesShowsTheNewBandAndAClickStaysIn
     EXPECT_EQ(plotter->getSampleRate(), Narrow);
     EXPECT_EQ(plotter->getSpan(), Narrow / 3) << "as a frame at that rate shows it";
     SpectrumPlot* strip = panel.getScanner()->getPlot();
-    strip->replot();
     EXPECT_DOUBLE_EQ(strip->axisScaleDiv(QwtPlot::xBottom).lowerBound(), (Centre - Narrow / 2) / 1e6);
     EXPECT_DOUBLE_EQ(strip->axisScaleDiv(QwtPlot::xBottom).upperBound(), (Centre + Narrow / 2) / 1e6);
 
@@ -129,6 +128,13 @@ TEST_F(MainReceiverTest, ARateChangeWithoutFramesShowsTheNewBandAndAClickStaysIn
     EXPECT_EQ(engine.getRxCenterFreq(), Centre);
     EXPECT_EQ(engine.getRxCenterFreq() + engine.getRxOffset(0), clicked);
     EXPECT_LE(std::abs(engine.getRxOffset(0)), Narrow / 2);
+
+    // Near the upper edge the strip shows: there in the band too.
+    const int x = int(strip->transform(QwtPlot::xBottom, double(Centre + Narrow / 2 - 5000) / 1e6));
+    QTest::mouseClick(strip->canvas(), Qt::LeftButton, {}, QPoint(x, strip->canvas()->height() / 2));
+    QCoreApplication::processEvents(); // the click reaches the scanner queued
+    EXPECT_EQ(engine.getRxCenterFreq(), Centre);
+    EXPECT_NEAR(engine.getRxOffset(0), Narrow / 2 - 5000, 2000);
 }
 
 TEST_F(MainReceiverTest, ClickTunesChannelZeroThroughTheEngine)

@@ -156,7 +156,6 @@ TEST_F(SpectumScannerTest, TheAxisReadsTheReceiversMegahertzBeforeTheFirstSpectr
     for (const auto& c : cases) {
         if (c.retunedTo != 0)
             scanner.SLOT_ChannelizerIsRetuned(c.retunedTo, 0, 0);
-        plot->updateAxes(); // what the next paint draws
         const QwtScaleDiv axis = plot->axisScaleDiv(QwtPlot::xBottom);
         EXPECT_NEAR(axis.lowerBound(), c.low, 1e-9) << c.when;
         EXPECT_NEAR(axis.upperBound(), c.high, 1e-9) << c.when;
@@ -171,4 +170,3 @@ TEST_F(SpectumScannerTest, TheAxisReadsTheReceiversMegahertzBeforeTheFirstSpectr
     }
     EXPECT_EQ(plot->getCount(), 2048) << "no spectrum came";
 }
-

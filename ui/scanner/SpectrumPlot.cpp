@@ -165,6 +165,9 @@ void SpectrumPlot::setCenterAndSpan(double newCentre, double newSpan)
     if (newSpan > 0)
         span = newSpan;
     showFrequencies();
+    // Shown at once: a click is measured on the axis as last drawn, and with
+    // the receiver's channels off no spectrum comes to draw it.
+    replot();
 }
 
 void SpectrumPlot::showFrequencies()
