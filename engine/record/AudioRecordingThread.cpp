@@ -1,8 +1,7 @@
 #include "engine/record/AudioRecordingThread.h"
 
-#include "core/QLogger.h"
 #include "engine/SampleFifo.h"
-#include "engine/record/RecordingFiles.h"
+#include "engine/audio/AudioMixdown.h"
 #include "engine/plugins/PluginManager.h"
 
 #include <QMutexLocker>
@@ -31,8 +30,7 @@ bool AudioRecordingThread::startRecording(qint64 frequencyHz)
     // the start is not lost and the mixing thread queues blocks at once.
     m_stop.clear();
     m_fifo->flush();
-    m_refusedBlocks = 0;
-    m_refusedFrames = 0;
+    m_refused.clear();
     m_running.store(true);
     start(QThread::InheritPriority);
     return true;
@@ -57,22 +55,12 @@ void AudioRecordingThread::setFileName(const QString& name)
 
 void AudioRecordingThread::countRefusedBlock(int frames)
 {
-    ++m_refusedBlocks;
-    m_refusedFrames += frames;
+    m_refused.add(frames, AudioMixdown::kSampleRate);
 }
 
-void AudioRecordingThread::reportRefusedBlocks(int rate)
+void AudioRecordingThread::reportRefusedBlocks()
 {
-    const qint64 blocks = m_refusedBlocks.exchange(0);
-    const qint64 frames = m_refusedFrames.exchange(0);
-    if (blocks <= 0)
-        return;
-    const double seconds = rate > 0 ? double(frames) / rate : 0.0;
-    QLogger::logWarning(LogModule, QStringLiteral("%1::run() %2 blocks (about %3 s) could not be queued and "
-                                                  "are missing from the recording %4")
-                                       .arg(objectName())
-                                       .arg(blocks)
-                                       .arg(seconds, 0, 'f', 1)
-                                       .arg(fileName()));
-    emit blocksMissing(RecordingFiles::missingBlocksText(blocks, seconds));
+    const QString missing = m_refused.report(objectName(), fileName());
+    if (!missing.isEmpty())
+        emit blocksMissing(missing);
 }

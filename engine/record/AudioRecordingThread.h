@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/record/RefusedBlocks.h"
 #include "engine/record/StopSignal.h"
 
 #include <QMutex>
@@ -42,15 +43,14 @@ protected:
     // use them: stops a recording that still runs and waits for the thread.
     void stopAndWait();
     void setFileName(const QString& name);
-    // At the end of a recording of frames at rate: the refused blocks, logged and told.
-    void reportRefusedBlocks(int rate);
+    // At the end of a recording: the refused blocks, logged and told.
+    void reportRefusedBlocks();
 
     SampleFifo* m_fifo;
     StopSignal m_stop;
     std::atomic<bool> m_running{false};
     std::atomic<qint64> m_frequency{0};
-    std::atomic<qint64> m_refusedBlocks{0};
-    std::atomic<qint64> m_refusedFrames{0};
+    RefusedBlocks m_refused; // since the recording started
 
 private:
     mutable QMutex m_nameLock;

@@ -143,5 +143,5 @@ void Mp3FileWriter::run()
         CounterDisplay::hide();
     if (!failure.isEmpty())
         emit recordingFailed(failure);
-    reportRefusedBlocks(SampleRate);
+    reportRefusedBlocks();
 }

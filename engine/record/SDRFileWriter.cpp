@@ -11,7 +11,6 @@
 #include <QMutexLocker>
 
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -50,8 +49,7 @@ bool SDRFileWriter::startWriting(int maxSamples)
     // right after the start is not lost and the engine queues blocks at once.
     m_stop.clear();
     m_fifo->flush();
-    m_refusedBlocks.store(0);
-    m_refusedMicroseconds.store(0);
+    m_refused.clear();
     m_writing.store(true);
     start(QThread::InheritPriority);
     return true;
@@ -67,9 +65,7 @@ void SDRFileWriter::stopWriting()
 
 void SDRFileWriter::countRefusedBlock(int count, float rate)
 {
-    ++m_refusedBlocks;
-    if (rate > 0)
-        m_refusedMicroseconds += std::llround(count * 1e6 / rate);
+    m_refused.add(count, rate);
 }
 
 QString SDRFileWriter::fileName() const
@@ -104,16 +100,9 @@ bool SDRFileWriter::writeBlock(const RfBlockHeader& header, const float* samples
 
 void SDRFileWriter::reportRefusedBlocks()
 {
-    const qint64 blocks = m_refusedBlocks.exchange(0);
-    const double seconds = double(m_refusedMicroseconds.exchange(0)) / 1e6;
-    if (blocks <= 0)
-        return;
-    QLogger::logWarning(LogModule, QStringLiteral("SDRFileWriter::run() %1 blocks (about %2 s) could not be "
-                                                  "queued and are missing from the recording %3")
-                                       .arg(blocks)
-                                       .arg(seconds, 0, 'f', 1)
-                                       .arg(fileName()));
-    emit blocksMissing(RecordingFiles::missingBlocksText(blocks, seconds));
+    const QString missing = m_refused.report(QStringLiteral("SDRFileWriter"), fileName());
+    if (!missing.isEmpty())
+        emit blocksMissing(missing);
 }
 
 void SDRFileWriter::run()
@@ -144,8 +133,8 @@ void SDRFileWriter::run()
             int suffix = 1;
             m_file = RecordingFiles::createRecording(
                 qint64(header.hw_center), stamp,
-                fileNumber == 1 ? QStringLiteral(".orvex") : QStringLiteral("_%1.orvex").arg(fileNumber), "wb",
-                &name, &suffix);
+                fileNumber == 1 ? QStringLiteral(".orvex") : QStringLiteral("_%1.orvex").arg(fileNumber),
+                "wb", &name, &suffix);
             if (m_file == nullptr) {
                 QLogger::logError(LogModule, "SDRFileWriter::run() cannot create " + name);
                 failure = RecordingFiles::cannotCreateText(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/record/RefusedBlocks.h"
 #include "engine/record/RfFormat.h"
 #include "engine/record/StopSignal.h"
 
@@ -76,9 +77,7 @@ private:
     std::atomic<bool> m_notifyOnEnd{false};
     std::atomic<int> m_maxSamples{0};
     std::atomic<qint64> m_fileSizeLimit{RfFormat::DefaultFileSizeLimit};
-    // Blocks refused since the recording started, and their length.
-    std::atomic<qint64> m_refusedBlocks{0};
-    std::atomic<qint64> m_refusedMicroseconds{0};
+    RefusedBlocks m_refused; // since the recording started
 
     FILE* m_file = nullptr;            // writer thread only
     std::vector<uint8_t> m_conversion; // writer thread only: the last block's stored samples
