@@ -304,6 +304,9 @@ private:
     // Ends the raw-RF and MP3 recordings: at the end of the reception or of
     // the playback they record.
     void endRecordings();
+    // Ends the recordings the installed modes make of their channels (the
+    // measurement recorder): at the end of the playback they record.
+    void endModeRecordings();
     void playback();
     void letChannelsTakeTheirBlocks();
     void endPlayback();

@@ -428,6 +428,16 @@ void Controller::endRecordings()
     }
 }
 
+void Controller::endModeRecordings()
+{
+    demodLock->acquire();
+    for (Demodulator* demod : demodulator) {
+        if (demod != nullptr)
+            demod->endRecording();
+    }
+    demodLock->release();
+}
+
 int Controller::blocksWaitingInChannelsOn() const
 {
     // A channel that is off takes nothing from its queue: its blocks wait there
@@ -527,6 +537,7 @@ void Controller::endPlayback()
     // Recordings started during the playback are of it: they never run on
     // into live reception under its name.
     endRecordings();
+    endModeRecordings();
     for (int channel = 0; channel < ChannelCount; ++channel) {
         if (channelOn[channel])
             turnChannelOff(channel);

@@ -58,7 +58,9 @@ float Mesurement::demodulate(Complex* samples, int count, SampleContext* ctx)
         if (queue->enqueue(copy, count, 0, context) > 0)
             return 0.0f;
     }
-    // Refused (recorder too slow) or out of memory: the block is lost, not leaked.
+    // Refused (recorder too slow) or out of memory: the block is lost, not
+    // leaked, and counted.
+    writer->countRefusedBlock(count, ctx ? ctx->ddc_outrate : 0.0f);
     std::free(copy);
     std::free(context);
     return 0.0f;
@@ -78,6 +80,11 @@ void Mesurement::install()
 void Mesurement::uninstall()
 {
     invokeMeasurePlugin("hidePanel", {});
+    endRecording();
+}
+
+void Mesurement::endRecording()
+{
     if (writer->isRecording() && !writer->isStopRequested()) {
         qDebug() << "MesurementFileWriter::stopWriting";
         writer->requestStop();

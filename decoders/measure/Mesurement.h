@@ -27,6 +27,7 @@ public:
     void install() override;
     // Hides the plug-in and stops a running recording.
     void uninstall() override;
+    void endRecording() override;
 
     void setIQMode(int on) { iqMode = on != 0; }
     bool getIQMode() const { return iqMode.load(); }

@@ -101,6 +101,7 @@ bool MesurementFileWriter::startRecording(QThread::Priority priority)
         return false;
     // Blocks copied just before the previous run ended belong to that run.
     m_inputFifo->flush();
+    m_refused.clear();
     m_stopRequested = false;
     m_recording = true;
     start(priority);
@@ -177,6 +178,9 @@ void MesurementFileWriter::run()
         fail(tr("Erreur d'écriture dans le fichier %1").arg(m_fileName));
     m_inputFifo->flush();
     m_recording = false;
+    const QString missing = m_refused.report(QStringLiteral("MesurementFileWriter"), m_fileName);
+    if (!missing.isEmpty())
+        emit blocksMissing(missing);
     if (m_emitWhenDone.exchange(false))
         emit newFileWritten(m_fileName);
 }

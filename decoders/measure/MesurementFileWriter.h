@@ -4,6 +4,8 @@
 #include <QString>
 #include <QThread>
 
+#include "engine/record/RefusedBlocks.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +40,9 @@ public:
     bool isRecording() const { return m_recording.load(); }
     bool isStopRequested() const { return m_stopRequested.load(); }
     void requestStop() { m_stopRequested = true; }
+    // A block of count samples at rate the queue refused: the run misses it,
+    // and its end tells how much is missing.
+    void countRefusedBlock(int count, float rate) { m_refused.add(count, rate); }
     // A run stops once more than this many samples were written; 0: no limit.
     void setSampleLimit(qint64 samples) { m_sampleLimit = samples; }
     // When set at the end of a run, newFileWritten is emitted with the last file.
@@ -65,6 +70,9 @@ signals:
     void newFileWritten(QString fileName);
     // The run ended because a file could not be created or written.
     void recordingFailed(QString reason);
+    // The run that ended misses blocks its queue refused; the message (French,
+    // for the user) says how many and about how long. From the writer thread.
+    void blocksMissing(QString message);
 
 protected:
     void run() override;
@@ -85,4 +93,5 @@ private:
     std::atomic<bool> m_recording{false};
     std::atomic<qint64> m_sampleLimit{0};
     std::atomic<qint64> m_fileSizeLimit{DefaultFileSizeLimit};
+    RefusedBlocks m_refused; // since the run started
 };

@@ -37,6 +37,9 @@ public:
     virtual void setFilterEdges(float* low, float* high);
     virtual void install() {}
     virtual void uninstall() {}
+    // Ends a recording the mode makes of its channel: at a playback's end, the
+    // recording is of the playback and must not run on into live reception.
+    virtual void endRecording() {}
 
     // Queue of the time-domain view; null stops the copies.
     void setTDFifo(SampleFifo* queue);

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -290,10 +291,11 @@ TEST_F(MesurementTest, RunsInTheSameSecondKeepEveryRecording)
     }
 }
 
-TEST_F(MesurementTest, RefusedBlocksAreFreed)
+TEST_F(MesurementTest, RefusedBlocksAreFreedAndToldWhenTheRunEnds)
 {
     Mesurement mes;
     MesurementFileWriter* writer = mes.getWriter();
+    QueuedSpy missing(writer, &MesurementFileWriter::blocksMissing);
     startRecording(writer);
     writer->inputFifo()->accepting = false;
     SampleContext ctx = contextFor(145000000, 4000);
@@ -303,6 +305,17 @@ TEST_F(MesurementTest, RefusedBlocksAreFreed)
     writer->inputFifo()->accepting = true;
     finish(writer);
     EXPECT_TRUE(recordings().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return missing.count() > 0; }));
+    EXPECT_EQ(missing.count(), 1);
+    const QString told = missing.at(0).at(0).toString();
+    EXPECT_TRUE(told.contains("20 blocs") && told.contains("2.5 s")) << told.toStdString();
+
+    // The next run starts again from no refusal: its end tells nothing.
+    startRecording(writer);
+    mes.demodulate(block.data(), 500, &ctx);
+    finish(writer);
+    serveEventsPast(20);
+    EXPECT_EQ(missing.count(), 1);
 }
 
 TEST_F(MesurementTest, FileThatCannotBeCreatedIsReported)
@@ -345,14 +358,24 @@ TEST_F(MesurementTest, SampleLimitEndsTheRunAndAnnouncesTheFile)
     EXPECT_EQ(QFileInfo(done.at(0).at(0).toString()).size(), 2 * (54 + 800));
 }
 
-TEST_F(MesurementTest, UninstallStopsARunningRecording)
+TEST_F(MesurementTest, UninstallOrTheEndOfItsRecordingStopsARunningRecording)
 {
-    Mesurement mes;
-    startRecording(mes.getWriter());
-    mes.uninstall();
-    EXPECT_TRUE(mes.getWriter()->isStopRequested());
-    ASSERT_TRUE(mes.getWriter()->wait(kWaitBoundMs));
-    EXPECT_FALSE(mes.getWriter()->isRecording());
+    const struct
+    {
+        const char* what;
+        std::function<void(Mesurement&)> end;
+    } ends[] = {
+        {"uninstall", [](Mesurement& m) { m.uninstall(); }},
+        {"a playback's end", [](Mesurement& m) { m.endRecording(); }},
+    };
+    for (const auto& c : ends) {
+        Mesurement mes;
+        startRecording(mes.getWriter());
+        c.end(mes);
+        EXPECT_TRUE(mes.getWriter()->isStopRequested()) << c.what;
+        ASSERT_TRUE(mes.getWriter()->wait(kWaitBoundMs)) << c.what;
+        EXPECT_FALSE(mes.getWriter()->isRecording()) << c.what;
+    }
 }
 
 TEST(MesurementFileWriter, ElapsedTimeFromTheTrueRate)

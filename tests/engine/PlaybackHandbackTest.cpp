@@ -8,15 +8,18 @@
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "engine/board/BoardSettings.h"
+#include "engine/demod/Demodulator.h"
 #include "engine/record/SDRFileReader.h"
 
 #include "HeldPlayback.h"
 #include "QueuedSpy.h"
 #include "WaitFor.h"
 
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -32,6 +35,17 @@ const PlaybackEnd Ends[] = {
     {"the end of the file", [](Controller&, QSemaphore& blocks) { blocks.release(1000); }},
     {"RX A switched off", [](Controller& e, QSemaphore&) { e.turnChannelOff(0); }},
     {"the stop", [](Controller& e, QSemaphore&) { e.stopRFPlayback(); }},
+};
+
+// A mode that records its channel, as the measurement mode does.
+class RecordingMode : public Demodulator
+{
+public:
+    QString getName() override { return QStringLiteral("REC"); }
+    float demodulate(Complex*, int, SampleContext*) override { return 0; }
+    void endRecording() override { recording = false; }
+
+    std::atomic<bool> recording{false};
 };
 
 class PlaybackHandback : public AttachedEngine
@@ -189,15 +203,24 @@ TEST_F(PlaybackHandback, ARemoteCentreReportDuringAPlaybackMovesTheLiveReceiverO
 
 TEST_F(PlaybackHandback, RecordingsStartedDuringAPlaybackEndWithIt)
 {
+    RecordingMode mode;
+    const auto uninstall = qScopeGuard([&] { engine.installDemodulator(nullptr, 0); });
     const struct
     {
         const char* what;
         std::function<void(Controller&)> start;
         std::function<bool(Controller&)> runs;
     } recorders[] = {
-        {"MP3", [](Controller& e) { e.startMp3Recording(); }, [](Controller& e) { return e.isMp3Recording(); }},
+        {"MP3", [](Controller& e) { e.startMp3Recording(); },
+         [](Controller& e) { return e.isMp3Recording(); }},
         {"raw RF", [](Controller& e) { e.startRFRecording(0); },
          [](Controller& e) { return e.isRFRecording(); }},
+        {"the mode's own",
+         [&](Controller& e) {
+             e.installDemodulator(&mode, 0);
+             mode.recording = true;
+         },
+         [&](Controller&) { return mode.recording.load(); }},
     };
     startAt(250000, Rate);
     for (const auto& recorder : recorders) {

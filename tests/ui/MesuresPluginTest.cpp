@@ -7,6 +7,7 @@
 #include "decoders/measure/MesurementFileWriter.h"
 #include "engine/Controller.h"
 #include "engine/SampleContext.h"
+#include "engine/SampleFifo.h"
 #include "engine/board/BoardSettings.h"
 #include "engine/demod/USBdemodulator.h"
 #include "engine/plugins/PluginManager.h"
@@ -145,6 +146,27 @@ TEST_F(MesuresPluginEngine, FailedRecordingIsShown)
     ASSERT_TRUE(mes.getWriter()->wait(3000));
     ASSERT_TRUE(waitFor([&] { return !plugin.isRecordOn(); }));
     EXPECT_FALSE(plugin.errorText().isEmpty());
+}
+
+TEST_F(MesuresPluginEngine, BlocksTheRecorderMissedAreShownWhenTheRunEnds)
+{
+    plugin.SLOT_newDemodulatorInstalled(&mes, 0);
+    button()->pressed();
+    ASSERT_TRUE(waitFor([&] { return mes.getWriter()->isRecording(); }));
+    SampleContext ctx;
+    std::memset(&ctx, 0, sizeof ctx);
+    ctx.hw_center = 145000000;
+    ctx.ddc_outrate = 30000;
+    Complex block[16] = {};
+    mes.getWriter()->inputFifo()->accepting = false; // a recorder too slow for its queue
+    for (int i = 0; i < 3; ++i)
+        mes.demodulate(block, 16, &ctx);
+    mes.getWriter()->inputFifo()->accepting = true;
+    EXPECT_TRUE(plugin.errorText().isEmpty()) << "told when the run ends";
+    button()->pressed();
+    ASSERT_TRUE(mes.getWriter()->wait(3000));
+    ASSERT_TRUE(waitFor([&] { return !plugin.errorText().isEmpty(); }));
+    EXPECT_TRUE(plugin.errorText().contains("3 blocs")) << plugin.errorText().toStdString();
 }
 
 } // namespace

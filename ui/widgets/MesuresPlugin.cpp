@@ -91,6 +91,7 @@ void MesuresPlugin::followWriter(Mesurement* mes)
     const auto type = static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection);
     connect(writer, &QThread::finished, this, &MesuresPlugin::SLOT_recordingEnded, type);
     connect(writer, &MesurementFileWriter::recordingFailed, this, &MesuresPlugin::SLOT_recordingFailed, type);
+    connect(writer, &MesurementFileWriter::blocksMissing, this, &MesuresPlugin::SLOT_blocksMissing, type);
 }
 
 void MesuresPlugin::SLOT_newDemodulatorInstalled(Demodulator* demod, int channel)
@@ -149,9 +150,19 @@ void MesuresPlugin::SLOT_recordingEnded()
 
 void MesuresPlugin::SLOT_recordingFailed(QString reason)
 {
-    errorLabel->setText(tr("Enregistrement interrompu : %1").arg(reason));
-    errorLabel->show();
+    tellProblem(tr("Enregistrement interrompu : %1").arg(reason));
     recordButton->setState(false);
+}
+
+void MesuresPlugin::SLOT_blocksMissing(QString message)
+{
+    tellProblem(message);
+}
+
+void MesuresPlugin::tellProblem(const QString& text)
+{
+    errorLabel->setText(errorLabel->isHidden() ? text : errorLabel->text() + '\n' + text);
+    errorLabel->show();
 }
 
 void MesuresPlugin::SLOT_setBand(int bandwidth)

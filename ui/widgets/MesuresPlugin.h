@@ -50,9 +50,12 @@ private slots:
     // A run ended, by a stop or by itself (sample limit, failure, mode change).
     void SLOT_recordingEnded();
     void SLOT_recordingFailed(QString reason);
+    void SLOT_blocksMissing(QString message);
 
 private:
     void followWriter(Mesurement* mes);
+    // Shows what went wrong with the run, after what was shown of it already.
+    void tellProblem(const QString& text);
 
     QLCDNumber* lcd;
     zxPushButton* recordButton;
