@@ -68,6 +68,24 @@ protected:
     }
 
     zxPushButton* button() { return plugin.findChild<zxPushButton*>(); }
+    // Starts a recording with the plug-in's button.
+    void startRecording()
+    {
+        plugin.SLOT_newDemodulatorInstalled(&mes, 0);
+        button()->pressed();
+        ASSERT_TRUE(waitFor([&] { return mes.getWriter()->isRecording(); }));
+    }
+    // Hands the measurement blocks of RX A's channel, as the mixing thread does.
+    void demodulateBlocks(int blocks)
+    {
+        SampleContext ctx;
+        std::memset(&ctx, 0, sizeof ctx);
+        ctx.hw_center = 145000000;
+        ctx.ddc_outrate = 30000;
+        Complex block[16] = {};
+        for (int i = 0; i < blocks; ++i)
+            mes.demodulate(block, 16, &ctx);
+    }
 
     MesuresPlugin plugin;
     Mesurement mes;
@@ -134,15 +152,8 @@ TEST_F(MesuresPluginEngine, FailedRecordingIsShown)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    plugin.SLOT_newDemodulatorInstalled(&mes, 0);
-    button()->pressed();
-    ASSERT_TRUE(waitFor([&] { return mes.getWriter()->isRecording(); }));
-    SampleContext ctx;
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.hw_center = 145000000;
-    ctx.ddc_outrate = 30000;
-    Complex block[16] = {};
-    mes.demodulate(block, 16, &ctx);
+    startRecording();
+    demodulateBlocks(1);
     ASSERT_TRUE(mes.getWriter()->wait(3000));
     ASSERT_TRUE(waitFor([&] { return !plugin.isRecordOn(); }));
     EXPECT_FALSE(plugin.errorText().isEmpty());
@@ -150,17 +161,9 @@ TEST_F(MesuresPluginEngine, FailedRecordingIsShown)
 
 TEST_F(MesuresPluginEngine, BlocksTheRecorderMissedAreShownWhenTheRunEnds)
 {
-    plugin.SLOT_newDemodulatorInstalled(&mes, 0);
-    button()->pressed();
-    ASSERT_TRUE(waitFor([&] { return mes.getWriter()->isRecording(); }));
-    SampleContext ctx;
-    std::memset(&ctx, 0, sizeof ctx);
-    ctx.hw_center = 145000000;
-    ctx.ddc_outrate = 30000;
-    Complex block[16] = {};
+    startRecording();
     mes.getWriter()->inputFifo()->accepting = false; // a recorder too slow for its queue
-    for (int i = 0; i < 3; ++i)
-        mes.demodulate(block, 16, &ctx);
+    demodulateBlocks(3);
     mes.getWriter()->inputFifo()->accepting = true;
     EXPECT_TRUE(plugin.errorText().isEmpty()) << "told when the run ends";
     button()->pressed();
