@@ -1,233 +1,329 @@
 #include "IniText.h"
 
-#include <QHash>
-#include <QList>
-#include <QSet>
-#include <QVector>
-
-#include <algorithm>
-
-namespace IniText {
+#include "IniValue.h"
 
 namespace {
 
-// Keys outside any [group] belong to the root group, which Qt writes as [General].
-const QString RootSection = QStringLiteral("General");
-
-// A name as Qt's reader takes it: "%XX" and "%UXXXX" escapes decoded, '\' as the
-// group separator '/'.
-QString plainName(const QString& written)
+bool isBlank(char c)
 {
-    QString name;
-    for (int i = 0; i < written.size(); ++i) {
-        const QChar c = written.at(i);
-        if (c == '\\') {
-            name += '/';
-            continue;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// The characters that can end or change a line for Qt's reader.
+bool isSpecial(char c)
+{
+    return isLineEnd(c) || c == '"' || c == ';' || c == '=' || c == '\\';
+}
+
+struct ReaderLine
+{
+    int begin = 0;
+    int length = 0;
+    int equals = -1; // the first '=' outside double quotes
+    bool open = false;
+};
+
+// The next line as Qt's INI reader takes it, from pos, which it moves past the
+// line: blanks and whole ';' comment lines before it are skipped; a line end
+// inside double quotes, or after a '\', continues it; a ';' outside quotes
+// ends it. False at the end of the text.
+bool readLine(const QByteArray& data, int& pos, ReaderLine* line)
+{
+    const int size = data.size();
+    bool inQuotes = false;
+    bool escapeAtEnd = false;
+    line->equals = -1;
+    int start = pos;
+    while (start < size && isBlank(data.at(start)))
+        ++start;
+    int i = start;
+    while (i < size) {
+        char c = data.at(i);
+        while (!isSpecial(c)) {
+            if (++i == size)
+                break;
+            c = data.at(i);
         }
-        if (c == '%') {
-            bool ok = false;
-            if (written.mid(i + 1, 1) == "U") {
-                const ushort code = written.mid(i + 2, 4).toUShort(&ok, 16);
-                if (ok && written.size() >= i + 6) {
-                    name += QChar(code);
-                    i += 5;
-                    continue;
+        if (i == size)
+            break;
+        ++i;
+        if (c == '=') {
+            if (!inQuotes && line->equals == -1)
+                line->equals = i - 1;
+        } else if (isLineEnd(c)) {
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        } else if (c == '\\') {
+            if (i < size) {
+                const char escaped = data.at(i++);
+                if (i < size) {
+                    const char next = data.at(i);
+                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
+                        ++i;
                 }
             } else {
-                const ushort code = written.mid(i + 1, 2).toUShort(&ok, 16);
-                if (ok && written.size() >= i + 3) {
-                    name += QChar(code);
-                    i += 2;
-                    continue;
-                }
+                escapeAtEnd = true;
+            }
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else { // ';'
+            if (i == start + 1) {
+                while (i < size && !isLineEnd(data.at(i)))
+                    ++i;
+                while (i < size && isBlank(data.at(i)))
+                    ++i;
+                start = i;
+            } else if (!inQuotes) {
+                --i;
+                break;
             }
         }
-        name += c;
     }
-    return name;
+    pos = i;
+    line->begin = start;
+    line->length = i - start;
+    line->open = i == size && (inQuotes || escapeAtEnd);
+    return line->length > 0;
 }
 
-struct Line
+// The group that a header's text (between its brackets, trimmed) opens, as
+// the start of its keys: "Antenna/", or "" for the root group.
+QString groupOf(const QByteArray& header)
 {
-    enum Kind { Other, Header, Key };
-    QByteArray bytes; // as it stands, without its line end
-    Kind kind = Other;
-    QString section; // for headers and keys
-    QString fullKey; // for keys: section + '/' + key
-    QString value;   // for keys: after the '=', trimmed
-};
-
-struct Lines
-{
-    QVector<Line> lines;
-    bool endsWithNewline = false;
-    bool crlf = false;
-};
-
-Lines parse(const QByteArray& text)
-{
-    Lines parsed;
-    parsed.crlf = text.contains("\r\n");
-    parsed.endsWithNewline = text.endsWith('\n');
-    QList<QByteArray> raw = text.split('\n');
-    if (parsed.endsWithNewline)
-        raw.removeLast();
-    QString section = RootSection;
-    for (int i = 0; i < raw.size(); ++i) {
-        Line line;
-        line.bytes = raw.at(i);
-        if (line.bytes.endsWith('\r'))
-            line.bytes.chop(1);
-        QByteArray seen = line.bytes;
-        if (i == 0 && seen.startsWith("\xEF\xBB\xBF"))
-            seen.remove(0, 3);
-        const QString trimmed = QString::fromUtf8(seen).trimmed();
-        if (trimmed.startsWith('[')) {
-            const int end = trimmed.indexOf(']');
-            section = plainName(trimmed.mid(1, end < 0 ? -1 : end - 1).trimmed());
-            line.kind = Line::Header;
-            line.section = section;
-        } else if (!trimmed.startsWith(';') && trimmed.contains('=')) {
-            const int equals = trimmed.indexOf('=');
-            line.kind = Line::Key;
-            line.section = section;
-            line.fullKey = section + '/' + plainName(trimmed.left(equals).trimmed());
-            line.value = trimmed.mid(equals + 1).trimmed();
-        }
-        parsed.lines.append(line);
-    }
-    return parsed;
+    if (header.compare("general", Qt::CaseInsensitive) == 0)
+        return QString();
+    if (header.compare("%general", Qt::CaseInsensitive) == 0)
+        return QString::fromLatin1(header.mid(1)) + '/';
+    return IniText::name(header) + '/';
 }
 
-// Each key's line, or false when a key is there twice.
-bool keyLines(const Lines& parsed, QHash<QString, QByteArray>* byKey)
+// The text between a header line's '[' and its first ']' (or its end).
+QByteArray headerText(const QByteArray& line)
 {
-    for (const Line& line : parsed.lines) {
-        if (line.kind != Line::Key)
-            continue;
-        if (byKey->contains(line.fullKey))
-            return false;
-        byKey->insert(line.fullKey, line.bytes);
-    }
-    return true;
+    const int close = line.indexOf(']');
+    return (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed();
 }
 
-// Where a new key of section goes: after the section's last key, else after
-// its last header; -1 when the section is not there.
-int insertionPoint(const QVector<Line>& lines, const QString& section)
+int hexDigit(QChar c)
 {
-    int afterHeader = -1;
-    int afterKey = -1;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].section != section)
-            continue;
-        if (lines[i].kind == Line::Key)
-            afterKey = i + 1;
-        else if (lines[i].kind == Line::Header)
-            afterHeader = i + 1;
-    }
-    return afterKey >= 0 ? afterKey : afterHeader;
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
 }
 
 } // namespace
 
-std::optional<QString> lineValue(const QByteArray& text, const QString& fullKey)
+IniText::IniText(const QByteArray& text) : m_text(text)
 {
-    const QString wanted = fullKey.contains('/') ? fullKey : RootSection + '/' + fullKey;
-    std::optional<QString> found;
-    for (const Line& line : parse(text).lines)
-        if (line.kind == Line::Key && line.fullKey == wanted)
-            found = line.value;
-    return found;
+    if (m_text.startsWith("\xEF\xBB\xBF"))
+        m_start = 3;
+    readLines();
+    readUserLines();
 }
 
-bool readerWouldChange(const QString& raw)
+void IniText::readLines()
 {
-    bool quoted = false;
-    int quotes = 0;
-    int lastQuote = -1;
-    for (int i = 0; i < raw.size(); ++i) {
-        const QChar c = raw.at(i);
+    QString group;
+    int pos = m_start;
+    ReaderLine read;
+    while (readLine(m_text, pos, &read)) {
+        Line line;
+        line.begin = read.begin;
+        line.end = read.begin + read.length;
+        if (m_text.at(read.begin) == '[') {
+            line.kind = Line::Header;
+            group = groupOf(headerText(m_text.mid(read.begin, read.length)));
+        } else if (read.equals >= 0) {
+            line.kind = Line::Key;
+            int nameEnd = read.equals;
+            while (nameEnd > read.begin && (m_text.at(nameEnd - 1) == ' ' || m_text.at(nameEnd - 1) == '\t'))
+                --nameEnd;
+            line.valueBegin = read.equals + 1;
+            while (line.valueBegin < line.end &&
+                   (m_text.at(line.valueBegin) == ' ' || m_text.at(line.valueBegin) == '\t'))
+                ++line.valueBegin;
+            // Qt reads the keys before the first header from the text's first
+            // byte: a key on the first line has the byte order mark in its name.
+            const bool firstLine = m_start > 0 && m_lines.isEmpty() && lineBegin(read.begin) == m_start;
+            const int nameBegin = firstLine ? 0 : read.begin;
+            line.key = group + name(m_text.mid(nameBegin, nameEnd - nameBegin));
+            line.value = IniValue::read(m_text.mid(read.equals + 1, line.end - read.equals - 1));
+        }
+        line.group = group;
+        if (read.open)
+            m_openLine = m_lines.size();
+        m_lines.append(line);
+    }
+}
+
+void IniText::readUserLines()
+{
+    QString group;
+    int pos = m_start;
+    while (pos < m_text.size()) {
+        const int end = lineEnd(pos);
+        const QByteArray line = m_text.mid(pos, end - pos).trimmed();
+        if (line.startsWith('[')) {
+            group = groupOf(headerText(line));
+            m_userHeaders.append({pos, group});
+        } else if (!line.startsWith(';') && !line.startsWith('#')) {
+            const int equals = line.indexOf('=');
+            if (equals >= 0) {
+                const QString key = group + name(line.left(equals).trimmed());
+                m_userValues.insert(key, line.mid(equals + 1).trimmed());
+                m_userLines.insert(key, pos);
+            }
+        }
+        pos = end + 1;
+        if (end + 1 < m_text.size() && m_text.at(end) == '\r' && m_text.at(end + 1) == '\n')
+            ++pos;
+    }
+}
+
+QVariantMap IniText::values() const
+{
+    QVariantMap values;
+    for (const Line& line : m_lines)
+        if (line.kind == Line::Key)
+            values.insert(line.key, line.value);
+    return values;
+}
+
+std::optional<QString> IniText::asWritten(const QString& key) const
+{
+    const auto found = m_userValues.constFind(key);
+    if (found == m_userValues.constEnd())
+        return std::nullopt;
+    const QVariant read = IniValue::read(*found);
+    if (read.userType() == QMetaType::QString && IniValue::isWrittenForm(*found, read.toString()))
+        return read.toString();
+    return QString::fromUtf8(*found);
+}
+
+QString IniText::userGroupAt(int at) const
+{
+    QString group;
+    for (const auto& header : m_userHeaders) {
+        if (header.first >= at)
+            break;
+        group = header.second;
+    }
+    return group;
+}
+
+int IniText::lineBegin(int at) const
+{
+    while (at > m_start && !isLineEnd(m_text.at(at - 1)))
+        --at;
+    return at;
+}
+
+int IniText::lineEnd(int at) const
+{
+    while (at < m_text.size() && !isLineEnd(m_text.at(at)))
+        ++at;
+    return at;
+}
+
+int IniText::lineNumber(int at) const
+{
+    int number = 1;
+    for (int i = 0; i < at && i < m_text.size(); ++i)
+        if (m_text.at(i) == '\n' ||
+            (m_text.at(i) == '\r' && (i + 1 == m_text.size() || m_text.at(i + 1) != '\n')))
+            ++number;
+    return number;
+}
+
+QByteArray IniText::lineEnding() const
+{
+    const int end = lineEnd(m_start);
+    if (end == m_text.size() || m_text.at(end) == '\n')
+        return "\n";
+    return end + 1 < m_text.size() && m_text.at(end + 1) == '\n' ? "\r\n" : "\r";
+}
+
+QString IniText::name(const QByteArray& bytes)
+{
+    // A byte order mark is part of a name (QString::fromUtf8 would drop it).
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QString text =
+        bytes.startsWith(mark) ? QChar(0xFEFF) + QString::fromUtf8(bytes.mid(3)) : QString::fromUtf8(bytes);
+    QString result;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c == '\\') {
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-            ++quotes;
-            lastQuote = i;
-        } else if (!quoted && (c == ',' || c == ';')) {
-            return true;
+            result += '/';
+            continue;
         }
+        if (c == '%') {
+            const bool wide = i + 1 < text.size() && text.at(i + 1) == 'U';
+            const int first = i + (wide ? 2 : 1);
+            const int digits = wide ? 4 : 2;
+            bool ok = first + digits <= text.size();
+            ushort code = 0;
+            for (int k = first; ok && k < first + digits; ++k) {
+                const int digit = hexDigit(text.at(k));
+                ok = digit >= 0;
+                code = ushort(code * 16 + digit);
+            }
+            if (ok) {
+                result += QChar(code);
+                i = first + digits - 1;
+                continue;
+            }
+        }
+        result += c;
     }
-    if (quotes == 0)
-        return false;
-    const bool wholeValueQuoted = quotes == 2 && raw.startsWith('"') && lastQuote == raw.size() - 1;
-    return !wholeValueQuoted;
+    return result;
 }
 
-QByteArray keepUnchangedLines(const QByteArray& before, const QByteArray& qtBefore, const QByteArray& written)
+QByteArray IniText::writtenName(const QString& name)
 {
-    const Lines kept = parse(before);
-    const Lines qtKept = parse(qtBefore);
-    const Lines qtWritten = parse(written);
-    QHash<QString, QByteArray> keptLines;
-    QHash<QString, QByteArray> qtKeptLines;
-    QHash<QString, QByteArray> writtenLines;
-    if (!keyLines(kept, &keptLines) || !keyLines(qtKept, &qtKeptLines) || !keyLines(qtWritten, &writtenLines))
-        return written;
-    const QList<QString> keptKeys = keptLines.keys();
-    const QList<QString> qtKeptKeys = qtKeptLines.keys();
-    if (QSet<QString>(keptKeys.begin(), keptKeys.end()) !=
-        QSet<QString>(qtKeptKeys.begin(), qtKeptKeys.end()))
-        return written;
-
-    QVector<Line> result;
-    for (const Line& line : kept.lines) {
-        if (line.kind != Line::Key) {
-            result.append(line);
-            continue;
+    static const char HexDigits[] = "0123456789ABCDEF";
+    QByteArray result;
+    for (int i = 0; i < name.size(); ++i) {
+        const ushort c = name.at(i).unicode();
+        if (c == '/') {
+            result += '\\';
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '-' || c == '.') {
+            result += char(c);
+        } else if (c < 0x80) {
+            result += '%';
+            result += HexDigits[c / 16];
+            result += HexDigits[c % 16];
+        } else {
+            // Beyond ASCII a name stands as it reads, in UTF-8.
+            const bool pair =
+                name.at(i).isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
+            result += name.mid(i, pair ? 2 : 1).toUtf8();
+            i += pair ? 1 : 0;
         }
-        const auto now = writtenLines.constFind(line.fullKey);
-        if (now == writtenLines.constEnd())
-            continue; // removed
-        Line out = line;
-        if (*now != qtKeptLines.value(line.fullKey))
-            out.bytes = *now; // changed by the program
-        result.append(out);
     }
-
-    bool appended = false;
-    for (const Line& line : qtWritten.lines) {
-        if (line.kind != Line::Key || qtKeptLines.contains(line.fullKey))
-            continue;
-        int at = insertionPoint(result, line.section);
-        if (at < 0) {
-            const auto header =
-                std::find_if(qtWritten.lines.begin(), qtWritten.lines.end(), [&](const Line& l) {
-                    return l.kind == Line::Header && l.section == line.section;
-                });
-            if (header == qtWritten.lines.end())
-                return written;
-            if (!result.isEmpty() && !result.last().bytes.trimmed().isEmpty())
-                result.append(Line());
-            result.append(*header);
-            at = result.size();
-        }
-        if (at == result.size())
-            appended = true;
-        result.insert(at, line);
-    }
-
-    const QByteArray eol = kept.crlf ? "\r\n" : "\n";
-    QByteArray text;
-    for (int i = 0; i < result.size(); ++i) {
-        if (i > 0)
-            text += eol;
-        text += result[i].bytes;
-    }
-    if (!result.isEmpty() && (kept.endsWithNewline || appended))
-        text += eol;
-    return text;
+    return result;
 }
 
-} // namespace IniText
+QByteArray IniText::writtenHeader(const QString& group)
+{
+    if (group.isEmpty())
+        return "[General]";
+    const QString name = group.chopped(1);
+    if (name.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
+        return "[%" + name.toUtf8() + "]";
+    return "[" + writtenName(name) + "]";
+}

@@ -1,97 +1,89 @@
 #include "ProgramSettings.h"
 
 #include "AppPaths.h"
+#include "IniRewrite.h"
 #include "IniText.h"
 #include "LogModule.h"
 #include "QLogger.h"
-#include "SettingsAsWritten.h"
 
-#include <QEvent>
 #include <QFile>
-#include <QMutex>
-#include <QSaveFile>
+#include <QFileDevice>
 #include <QSettings>
-#include <QTemporaryDir>
+
+#include <optional>
 
 namespace ProgramSettings {
 
 namespace {
 
-QByteArray fileText(const QString& path)
+// The file's bytes; empty when there is no file, nothing when it cannot be read.
+std::optional<QByteArray> fileText(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!file.exists())
+        return QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
-// text as Qt writes it back when nothing in it changed.
-QByteArray rewrittenByQt(const QByteArray& text)
+bool readFile(QIODevice& device, QSettings::SettingsMap& map)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("rewritten.conf"));
-    QFile file(path);
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
-        return {};
-    file.close();
-    {
-        QSettings copy(path, QSettings::IniFormat);
-        copy.setIniCodec("UTF-8");
-        // Qt writes only a file with changes: a key written and removed again.
-        const QString probe = QStringLiteral("rewrite-probe");
-        copy.setValue(probe, 0);
-        copy.sync();
-        copy.remove(probe);
-        copy.sync();
-        if (copy.status() != QSettings::NoError)
-            return {};
+    // A line Qt's reader cannot take is kept and skipped, not an error.
+    map = IniText(device.readAll()).values();
+    return true;
+}
+
+// QSettings hands its write a save file on the settings file, under its lock
+// against other writers of the file: the file is replaced once the new text
+// is in, or not at all. The new text is the file as it stands with the
+// settings' values written in.
+bool writeFile(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    const auto* file = qobject_cast<QFileDevice*>(&device);
+    const QString path = file != nullptr ? file->fileName() : QString();
+    const std::optional<QByteArray> before = fileText(path);
+    QString why = QStringLiteral("it cannot be read");
+    const std::optional<QByteArray> after =
+        before ? IniRewrite::rewritten(IniText(*before), map, &why) : std::nullopt;
+    if (!after) {
+        QLogger::logError(LogModule,
+                          QStringLiteral("ProgramSettings nothing is written to ") + path + ": " + why);
+        return false;
     }
-    return fileText(path);
+    return device.write(*after) == after->size();
 }
 
-// Qt writes the whole file in its own form: the lines it did not change are
-// put back as they stood. One write at a time, so that each sees the last.
-void syncKeepingLines(QSettings& settings)
+QSettings::Format programFormat()
 {
-    static QMutex writing;
-    const QMutexLocker locked(&writing);
-    const QString path = settings.fileName();
-    const QByteArray before = fileText(path);
-    settings.sync();
-    if (before.isEmpty() || settings.status() == QSettings::AccessError)
-        return;
-    const QByteArray written = fileText(path);
-    if (written == before)
-        return;
-    const QByteArray qtBefore = rewrittenByQt(before);
-    if (qtBefore.isEmpty())
-        return;
-    const QByteArray kept = IniText::keepUnchangedLines(before, qtBefore, written);
-    if (kept == written)
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kept) != kept.size() || !file.commit())
-        QLogger::logError(
-            LogModule, QStringLiteral("ProgramSettings the lines as written could not be kept in ") + path);
+    static const QSettings::Format format =
+        QSettings::registerFormat(QStringLiteral("conf"), readFile, writeFile);
+    return format;
 }
 
-// The program settings object: UTF-8, and every write keeps the lines it did
-// not change, also the writes of the event loop and of the destructor.
+void logFailure(const QSettings& settings, const QString& writer)
+{
+    QLogger::logError(LogModule, writer + QStringLiteral(" the settings could not be written to ") +
+                                     settings.fileName());
+}
+
+// The program settings object. What it writes keeps every line it does not
+// change (writeFile); a last write that fails, and that no flush() has told
+// of, is logged when it goes.
 class ProgramSettingsFile : public QSettings
 {
 public:
-    ProgramSettingsFile() : QSettings(AppPaths::programSettingsFile(), QSettings::IniFormat)
+    ProgramSettingsFile() : QSettings(AppPaths::programSettingsFile(), programFormat()) {}
+    ~ProgramSettingsFile() override
     {
-        setIniCodec("UTF-8");
+        if (failureTold)
+            return;
+        sync();
+        if (status() == QSettings::AccessError)
+            logFailure(*this, QStringLiteral("ProgramSettings"));
     }
-    ~ProgramSettingsFile() override { syncKeepingLines(*this); }
 
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != QEvent::UpdateRequest)
-            return QSettings::event(event);
-        syncKeepingLines(*this);
-        return true;
-    }
+    bool failureTold = false;
 };
 
 } // namespace
@@ -101,23 +93,11 @@ std::unique_ptr<QSettings> open()
     return std::make_unique<ProgramSettingsFile>();
 }
 
-QString textAsWritten(QSettings& settings, const QString& key)
-{
-    const QVariant read = settings.value(key);
-    const QString fullKey = settings.group().isEmpty() ? key : settings.group() + '/' + key;
-    const std::optional<QString> line = IniText::lineValue(fileText(settings.fileName()), fullKey);
-    if (line && IniText::readerWouldChange(*line))
-        return *line;
-    return read.type() == QVariant::StringList ? read.toStringList().join(',') : read.toString();
-}
-
 QVariant valueOrWriteDefault(QSettings& settings, const QString& key, const QVariant& defaultValue,
                              bool* wroteDefault)
 {
-    QVariant stored = settings.value(key);
-    if (stored.type() == QVariant::String || stored.type() == QVariant::StringList)
-        stored = textAsWritten(settings, key);
-    bool missing = stored.isNull();
+    const QVariant stored = settings.value(key);
+    const bool missing = stored.isNull();
     if (missing)
         settings.setValue(key, defaultValue);
     if (wroteDefault)
@@ -127,16 +107,12 @@ QVariant valueOrWriteDefault(QSettings& settings, const QString& key, const QVar
 
 bool flush(QSettings& settings, const QString& writer)
 {
-    if (dynamic_cast<ProgramSettingsFile*>(&settings) != nullptr)
-        syncKeepingLines(settings);
-    else
-        settings.sync();
-    // A format error only says that the file read was not clean INI: what was
-    // set is written all the same.
+    settings.sync();
     if (settings.status() != QSettings::AccessError)
         return true;
-    QLogger::logError(LogModule, writer + QStringLiteral(" the settings could not be written to ") +
-                                     settings.fileName());
+    logFailure(settings, writer);
+    if (auto* programSettings = dynamic_cast<ProgramSettingsFile*>(&settings))
+        programSettings->failureTold = true;
     return false;
 }
 

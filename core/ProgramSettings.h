@@ -13,7 +13,12 @@ class QSettings;
 // writes back what changed.
 namespace ProgramSettings {
 
-// A settings object on the program settings file, without parent.
+// A settings object on the program settings file, without parent. Users also
+// edit the file by hand: it is read as Qt's INI reader reads it (group and key
+// names in UTF-8), and each of its writes replaces the file once, keeping every
+// line it does not change as it stands (IniRewrite), or writes nothing and
+// logs why. A write that fails at its end, unless flush() told of it, is
+// logged with the file's name.
 std::unique_ptr<QSettings> open();
 
 // The value of key in the settings' current group. When the key is missing,

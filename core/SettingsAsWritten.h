@@ -2,14 +2,19 @@
 
 #include <QString>
 
+#include <optional>
+
 class QSettings;
 
 namespace ProgramSettings {
 
 // The text of key in the settings' current group as the user wrote it in the
-// program settings file (UTF-8): where Qt's reader would split it at its
-// commas, drop its double quotes or cut it at a ';', the line's own text;
-// otherwise what Qt reads. Empty when the key is missing.
-QString textAsWritten(QSettings& settings, const QString& key);
+// program settings file, for the keys users write by hand as text: the line's
+// own text where Qt's reader would read it otherwise (split at its commas,
+// without its double quotes, cut at a ';'), and what Qt reads where the line
+// is in the form Qt writes (a value the program wrote); one key per line of
+// the file, the last one when it is there twice. A value set through the
+// settings and not written yet reads as set. Nothing when the key is missing.
+std::optional<QString> textAsWritten(QSettings& settings, const QString& key);
 
 } // namespace ProgramSettings

@@ -1,6 +1,7 @@
 #include "hardware/RemoteServerForm.h"
 
 #include "core/ProgramSettings.h"
+#include "core/SettingsAsWritten.h"
 #include "hardware/RemoteServerReceivers.h"
 #include "srvlib/SrvHttpClient.h"
 #include "srvlib/SrvServer.h"
@@ -17,6 +18,12 @@ namespace {
 const QString Title = QStringLiteral("Connection Beamhost");
 // A TCP port; larger numbers can never be reached.
 const int MaxPort = 65535;
+
+// The texts of the group are written by hand too: each prefill is read as written.
+QString prefill(QSettings& settings, const QString& key)
+{
+    return ProgramSettings::textAsWritten(settings, key).value_or(QString());
+}
 
 } // namespace
 
@@ -38,7 +45,7 @@ bool RemoteServerForm::askWith(QSettings& settings)
 {
     bool ok = false;
     m_address = QInputDialog::getText(nullptr, Title, QObject::tr("Adresse reseau:"), QLineEdit::Normal,
-                                      settings.value(QStringLiteral("remote_ip")).toString(), &ok);
+                                      prefill(settings, QStringLiteral("remote_ip")), &ok);
     if (!ok || m_address.isEmpty())
         return false;
     settings.setValue(QStringLiteral("remote_ip"), m_address);
@@ -50,7 +57,7 @@ bool RemoteServerForm::askWith(QSettings& settings)
         return false;
 
     m_keyText = QInputDialog::getText(nullptr, Title, QObject::tr("Certificat:"), QLineEdit::Normal,
-                                      settings.value(QStringLiteral("remote_public_key")).toString(), &ok);
+                                      prefill(settings, QStringLiteral("remote_public_key")), &ok);
     if (!ok)
         m_keyText.clear();
     settings.setValue(QStringLiteral("remote_port"), m_port);
@@ -63,7 +70,7 @@ bool RemoteServerForm::askWith(QSettings& settings)
     }
     auto server = std::make_unique<SrvServer>(client);
 
-    const QString storedAlias = settings.value(QStringLiteral("user_alias")).toString();
+    const QString storedAlias = prefill(settings, QStringLiteral("user_alias"));
     m_userName =
         QInputDialog::getText(nullptr, Title, QObject::tr("Votre nom:"), QLineEdit::Normal, storedAlias, &ok);
     if (!ok || m_userName.isEmpty()) {

@@ -296,10 +296,11 @@ QWidget* FrontPanel::buildUserButtons(QWidget* parent)
         const QString actionKey = "ACTION_" + QString::number(n);
         const QString textKey = "TEXT_" + QString::number(n);
         // Actions and captions are written by hand: read as written, and only
-        // a missing key is written back.
-        if (ProgramSettings::textAsWritten(*settings, actionKey).isEmpty()) {
+        // a key that no line holds is written back.
+        const QString action = ProgramSettings::textAsWritten(*settings, actionKey).value_or(QString());
+        if (action.isEmpty()) {
             for (const QString& key : {actionKey, textKey})
-                if (!settings->contains(key))
+                if (!ProgramSettings::textAsWritten(*settings, key) && !settings->contains(key))
                     settings->setValue(key, QString());
             continue;
         }
@@ -307,7 +308,7 @@ QWidget* FrontPanel::buildUserButtons(QWidget* parent)
             area = new QWidget(parent);
             grid = new QGridLayout(area);
         }
-        const QString text = ProgramSettings::textAsWritten(*settings, textKey);
+        const QString text = ProgramSettings::textAsWritten(*settings, textKey).value_or(QString());
         auto* button = new QPushButton(text.isEmpty() ? QString::number(n) : text, area);
         grid->addWidget(button, (n - 1) / UserButtonsPerRow, (n - 1) % UserButtonsPerRow);
         connect(button, &QPushButton::pressed, this, [this, n] { SLOT_userButton(n - 1); });

@@ -433,7 +433,8 @@ void FrontPanel::SLOT_userButton(int choice)
 {
     std::unique_ptr<QSettings> settings = ProgramSettings::open();
     settings->beginGroup("Interface");
-    const QString action = ProgramSettings::textAsWritten(*settings, "ACTION_" + QString::number(choice + 1));
+    const QString action = ProgramSettings::textAsWritten(*settings, "ACTION_" + QString::number(choice + 1))
+                               .value_or(QString());
     settings->endGroup();
     if (action.isEmpty())
         return;

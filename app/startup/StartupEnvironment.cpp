@@ -3,7 +3,6 @@
 #include "core/AppPaths.h"
 #include "core/ProgramSettings.h"
 #include "core/QLogger.h"
-#include "core/SettingsAsWritten.h"
 #include "map/geo/GeoTools.h"
 
 #include <QDebug>
@@ -100,7 +99,7 @@ void loadStationAndTerrain(QSettings& settings)
     settings.beginGroup("DEM");
     GeoTools& geo = GeoTools::instance();
     bool hasPath = settings.contains("path");
-    geo.setDemPath(hasPath ? ProgramSettings::textAsWritten(settings, "path") : DefaultDemPath);
+    geo.setDemPath(settings.value("path", DefaultDemPath).toString());
     // The position is kept in single precision, as the settings have always held it.
     float latitude = settings.value("lat", DefaultStationLatitude).toFloat();
     float longitude = settings.value("lon", DefaultStationLongitude).toFloat();

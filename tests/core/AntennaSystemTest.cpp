@@ -3,6 +3,7 @@
 #include "TempWorkDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -31,6 +32,33 @@ TEST(AntennaSystem, StoredBeamwidthIsUsed)
     AntennaSystem antenna;
     EXPECT_EQ(antenna.getBeamwidth(), 25.5f);
     EXPECT_TRUE(ProgramLog::messages().contains("Loading antenna aperture 25.5"));
+}
+
+// The beam width as a user writes it, with a comment after the number.
+TEST(AntennaSystem, BeamwidthWrittenByHandIsItsNumber)
+{
+    const struct
+    {
+        QByteArray line;
+        float width;
+    } cases[] = {
+        {"beamwidth=20 ; degrés", 20.0f}, {"beamwidth = 12.5;à -3 dB", 12.5f}, {"beamwidth=25.5", 25.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        TempWorkDir dir;
+        QDir().mkpath(dir.file("conf"));
+        const QByteArray text = "# à la main\n[Antenna]\n" + c.line + "\n";
+        QFile conf(dir.file("conf/vantor-sdr.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(text);
+        conf.close();
+        {
+            AntennaSystem antenna;
+            EXPECT_EQ(antenna.getBeamwidth(), c.width);
+        }
+        ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(conf.readAll(), text);
+    }
 }
 
 TEST(AntennaSystem, SetAzimuthFoldsAndClampsOnce)

@@ -1,14 +1,24 @@
 #include "core/ProgramSettings.h"
+#include "ProgramLog.h"
+#include "QtIniReading.h"
 #include "TempWorkDir.h"
+#include "UnwritableConf.h"
+#include "core/SettingsAsWritten.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <functional>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -106,27 +116,30 @@ TEST(ProgramSettings, HandWrittenValuesAreReadAsWritten)
 {
     TempWorkDir dir;
     writeFile(dir.file("conf/vantor-sdr.conf"), HandWritten);
+    // The actions and captions are read as written, the path as Qt reads it.
     const struct
     {
         const char* key;
         QString text;
+        bool writtenByHand;
     } cases[] = {
-        {"Interface/ACTION_1", "orvex.setDemodulator('USB', 300, 2700)"},
-        {"Interface/TEXT_1", "Écoute 2,7 kHz"},
-        {"Interface/ACTION_2", "orvex.alert(\"Bonjour\")"},
-        {"Interface/ACTION_3", "orvex.waitFor(1); orvex.alert('fin')"},
-        {"Interface/ACTION_4", "/home/léa/scripts, été/balayage.js"},
-        {"DEM/path", "./Données SRTM/"},
+        {"Interface/ACTION_1", "orvex.setDemodulator('USB', 300, 2700)", true},
+        {"Interface/TEXT_1", "Écoute 2,7 kHz", true},
+        {"Interface/ACTION_2", "orvex.alert(\"Bonjour\")", true},
+        {"Interface/ACTION_3", "orvex.waitFor(1); orvex.alert('fin')", true},
+        {"Interface/ACTION_4", "/home/léa/scripts, été/balayage.js", true},
+        {"DEM/path", "./Données SRTM/", false},
     };
     auto settings = ProgramSettings::open();
     for (const auto& c : cases) {
         bool wrote = true;
-        EXPECT_EQ(ProgramSettings::valueOrWriteDefault(*settings, c.key, "default", &wrote)
-                      .toString()
-                      .toStdString(),
-                  c.text.toStdString())
-            << c.key;
-        EXPECT_FALSE(wrote) << c.key;
+        const QString read =
+            c.writtenByHand
+                ? ProgramSettings::textAsWritten(*settings, c.key).value_or("(missing)")
+                : ProgramSettings::valueOrWriteDefault(*settings, c.key, "default", &wrote).toString();
+        EXPECT_EQ(read.toStdString(), c.text.toStdString()) << c.key;
+        if (!c.writtenByHand)
+            EXPECT_FALSE(wrote) << c.key;
     }
 }
 
@@ -146,13 +159,15 @@ TEST(ProgramSettings, ValuesTheProgramWroteAreReadAsBefore)
                 writer.setValue("Interface/ACTION_" + QString::number(i), values[i]);
         }
         auto settings = ProgramSettings::open();
-        for (int i = 0; i < int(std::size(values)); ++i)
-            EXPECT_EQ(
-                ProgramSettings::valueOrWriteDefault(*settings, "Interface/ACTION_" + QString::number(i), "")
-                    .toString()
-                    .toStdString(),
-                values[i].toStdString())
+        for (int i = 0; i < int(std::size(values)); ++i) {
+            const QString key = "Interface/ACTION_" + QString::number(i);
+            EXPECT_EQ(ProgramSettings::valueOrWriteDefault(*settings, key, "").toString().toStdString(),
+                      values[i].toStdString())
                 << utf8 << " " << values[i].toStdString();
+            EXPECT_EQ(ProgramSettings::textAsWritten(*settings, key).value_or("(missing)").toStdString(),
+                      values[i].toStdString())
+                << utf8 << " as written: " << values[i].toStdString();
+        }
     }
 }
 
@@ -188,6 +203,56 @@ TEST(ProgramSettings, AWriteKeepsEveryLineItDidNotChange)
     }
 }
 
+TEST(ProgramSettings, EveryShapeOfHandWrittenLineIsKeptThroughAWrite)
+{
+    // What the program writes: a default in its group, where it is missing.
+    const struct
+    {
+        const char* what;
+        QByteArray before;
+        const char* key;
+        QVariant value;
+        QByteArray after;
+    } cases[] = {
+        {"a '#' comment", "# réglages de la station\n" + HandWritten, "Antenna/beamwidth", 10.0,
+         "# réglages de la station\n" + HandWritten + "\n[Antenna]\nbeamwidth=10\n"},
+        {"a block pasted below the placeholders",
+         "[Interface]\nACTION_1=\nTEXT_1=\n\n[Interface]\nACTION_1=orvex.alert(\"Bonjour\")\nTEXT_1=Bonjour, "
+         "vous\n",
+         "Interface/ACTION_2", "",
+         "[Interface]\nACTION_1=\nTEXT_1=\n\n[Interface]\nACTION_1=orvex.alert(\"Bonjour\")\nTEXT_1=Bonjour, "
+         "vous\n"
+         "ACTION_2=\n"},
+        {"a double quote left open", "[Interface]\nACTION_2=orvex.alert(\"Bonjour)\nTEXT_2=Salut\n",
+         "Antenna/beamwidth", 10.0,
+         "[Interface]\n[Antenna]\nbeamwidth=10\n[Interface]\nACTION_2=orvex.alert(\"Bonjour)\nTEXT_2="
+         "Salut\n"},
+        {"an accented group",
+         "[Indicators]\ncount=1\nI0_Name=Température\n\n[Température]\nmin=-10\nmax=40\n",
+         "Température/points", 255.0,
+         "[Indicators]\ncount=1\nI0_Name=Température\n\n[Température]\nmin=-10\nmax=40\npoints=255\n"},
+        {"a byte order mark and CRLF",
+         "\xEF\xBB\xBF; station\r\n[Interface]\r\nACTION_1=orvex.alert(\"a, b\")\r\n", "Antenna/beamwidth",
+         10.0,
+         "\xEF\xBB\xBF; station\r\n[Interface]\r\nACTION_1=orvex.alert(\"a, "
+         "b\")\r\n\r\n[Antenna]\r\nbeamwidth=10\r\n"},
+        {"a line Qt cannot read", "[DEM]\npath=./SRTM3/ ; tuiles\nceci n'est pas une clé\n", "DEM/lat", 48.5,
+         "[DEM]\npath=./SRTM3/ ; tuiles\nlat=48.5\nceci n'est pas une clé\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        writeFile(dir.file("conf/vantor-sdr.conf"), c.before);
+        {
+            auto settings = ProgramSettings::open();
+            bool wrote = false;
+            ProgramSettings::valueOrWriteDefault(*settings, c.key, c.value, &wrote);
+            EXPECT_TRUE(wrote);
+        }
+        EXPECT_EQ(fileText(dir.file("conf/vantor-sdr.conf")).toStdString(), c.after.toStdString());
+    }
+}
+
 TEST(ProgramSettings, AFlushKeepsTheLinesAsWrittenToo)
 {
     TempWorkDir dir;
@@ -197,4 +262,188 @@ TEST(ProgramSettings, AFlushKeepsTheLinesAsWrittenToo)
     ASSERT_TRUE(ProgramSettings::flush(*settings, "test"));
     EXPECT_EQ(fileText(dir.file("conf/vantor-sdr.conf")).toStdString(),
               (HandWritten + "\n[Remote]\nremote_ip=127.0.0.1\n").toStdString());
+}
+
+TEST(ProgramSettings, TypedKeysWrittenByHandReadAsQtReadsThem)
+{
+    // Numbers, flags and paths, with what users add around them.
+    const struct
+    {
+        const char* key;
+        QByteArray line;
+        QString read;
+    } cases[] = {
+        {"Antenna/beamwidth", "beamwidth=20 ; degrés", "20"},
+        {"Accessories/enable_accessories", "enable_accessories=1 ; relié au rotor", "1"},
+        {"ADSB/log_adsb_messages", "log_adsb_messages=false ; pas de journal", "false"},
+        {"Database/path", "path=/home/léa/base.sqlite ; ma base", "/home/léa/base.sqlite"},
+        {"DEM/lat", "lat = 45.5;x", "45.5"},
+        {"DEM/path", "path=\"./Données, SRTM/\"", "./Données, SRTM/"},
+        {"Network/proxy_address", "proxy_address=proxy.example ; \"maison\"", "proxy.example"},
+        {"Network/proxy_port", "proxy_port=8080;", "8080"},
+        {"Indicators/count", "count= 2 ", "2"},
+        {"Remote/remote_port", "remote_port=9000 ; essai", "9000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        TempWorkDir dir;
+        const QString group = QString(c.key).section('/', 0, 0);
+        const QByteArray text = "# à la main\n[" + group.toUtf8() + "]\n" + c.line + "\n";
+        writeFile(dir.file("conf/vantor-sdr.conf"), text);
+        {
+            auto settings = ProgramSettings::open();
+            bool wrote = true;
+            const QVariant read = ProgramSettings::valueOrWriteDefault(*settings, c.key, "default", &wrote);
+            EXPECT_FALSE(wrote);
+            EXPECT_EQ(read.toString().toStdString(), c.read.toStdString());
+            EXPECT_EQ(read, QtIniReading(text).value(c.key));
+        }
+        EXPECT_EQ(fileText(dir.file("conf/vantor-sdr.conf")), text);
+    }
+}
+
+namespace {
+
+// The settings file's replacements and writes in place while it lives: the
+// events of its folder that concern the file's own name.
+class FileChanges
+{
+public:
+    explicit FileChanges(const QString& path) : m_name(QFileInfo(path).fileName().toUtf8())
+    {
+        m_fd = inotify_init1(IN_NONBLOCK);
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(inotify_add_watch(m_fd, QFileInfo(path).path().toUtf8().constData(),
+                                    IN_MOVED_TO | IN_MODIFY | IN_CREATE),
+                  0);
+    }
+    ~FileChanges() { close(m_fd); }
+
+    struct Seen
+    {
+        int replaced = 0; // another file renamed to its name
+        int inPlace = 0;  // the file itself created or written
+    };
+    // What happened since the last call (the kernel has queued it by then).
+    Seen seen()
+    {
+        Seen seen;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length;
+        while ((length = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0 && m_name == event->name) {
+                    if (event->mask & IN_MOVED_TO)
+                        ++seen.replaced;
+                    else
+                        ++seen.inPlace;
+                }
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return seen;
+    }
+
+private:
+    QByteArray m_name;
+    int m_fd = -1;
+};
+
+} // namespace
+
+TEST(ProgramSettings, AWriteReplacesTheFileOnceAndNeverInPlace)
+{
+    // However the write comes: with the settings object's end, a flush, or
+    // the event loop that Qt asks to write.
+    const struct
+    {
+        const char* what;
+        std::function<void(std::unique_ptr<QSettings>&)> write;
+    } cases[] = {
+        {"the object goes", [](std::unique_ptr<QSettings>& s) { s.reset(); }},
+        {"a flush", [](std::unique_ptr<QSettings>& s) { EXPECT_TRUE(ProgramSettings::flush(*s, "test")); }},
+        {"the event loop", [](std::unique_ptr<QSettings>&) { QCoreApplication::processEvents(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        const QString path = dir.file("conf/vantor-sdr.conf");
+        writeFile(path, HandWritten);
+        auto settings = ProgramSettings::open();
+        FileChanges changes(path);
+        ProgramSettings::valueOrWriteDefault(*settings, "Antenna/beamwidth", 10.0);
+        c.write(settings);
+        const FileChanges::Seen seen = changes.seen();
+        EXPECT_EQ(seen.replaced, 1);
+        EXPECT_EQ(seen.inPlace, 0);
+        EXPECT_EQ(fileText(path).toStdString(), (HandWritten + "\n[Antenna]\nbeamwidth=10\n").toStdString());
+    }
+}
+
+TEST(ProgramSettings, AWriteThatFailsLeavesTheFileAndIsLogged)
+{
+    // Lines Qt's reader cannot take say nothing of whether a write failed.
+    const struct
+    {
+        const char* what;
+        QByteArray text;
+        bool flushed;
+    } cases[] = {
+        {"a clean file, flushed", HandWritten, true},
+        {"a '#' comment, flushed", "# à la main\n" + HandWritten, true},
+        {"a line without '=', flushed", HandWritten + "ceci n'est pas une clé\n", true},
+        {"a clean file, written as the object goes", HandWritten, false},
+        {"a '#' comment, written as the object goes", "# à la main\n" + HandWritten, false},
+    };
+    ProgramLog::capture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir;
+        const QString path = dir.file("conf/vantor-sdr.conf");
+        writeFile(path, c.text);
+        auto settings = ProgramSettings::open();
+        auto conf = std::make_unique<UnwritableConf>();
+        settings->setValue("Remote/remote_ip", "10.0.0.1");
+        if (c.flushed)
+            EXPECT_FALSE(ProgramSettings::flush(*settings, "RemoteServerForm::ask"));
+        settings.reset();
+        conf.reset();
+        EXPECT_EQ(fileText(path), c.text);
+        const QString writer = c.flushed ? "RemoteServerForm::ask" : "ProgramSettings";
+        EXPECT_EQ(ProgramLog::messages().filter("could not be written"),
+                  QStringList{writer + " the settings could not be written to " + path});
+    }
+}
+
+TEST(ProgramSettings, WritersOnSeveralThreadsKeepEachOthersKeysAndTheLinesWrittenByHand)
+{
+    TempWorkDir dir;
+    const QString path = dir.file("conf/vantor-sdr.conf");
+    writeFile(path, HandWritten);
+    constexpr int Writers = 4;
+    constexpr int KeysEach = 12;
+    // One object lives through all the others' writes, as the start-up's does.
+    auto longLived = ProgramSettings::open();
+    std::vector<std::thread> writers;
+    for (int t = 0; t < Writers; ++t)
+        writers.emplace_back([t] {
+            for (int k = 0; k < KeysEach; ++k) {
+                auto settings = ProgramSettings::open();
+                ProgramSettings::valueOrWriteDefault(*settings, QString("Fil %1/cle %2").arg(t).arg(k), k);
+            }
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    longLived->setValue("Antenna/beamwidth", 12.5);
+    longLived.reset();
+
+    const QByteArray text = fileText(path);
+    EXPECT_TRUE(text.startsWith(HandWritten)) << text.toStdString();
+    const QtIniReading qt(text);
+    for (int t = 0; t < Writers; ++t)
+        for (int k = 0; k < KeysEach; ++k)
+            EXPECT_EQ(qt.value(QString("Fil %1/cle %2").arg(t).arg(k)).toString(), QString::number(k))
+                << t << " " << k;
+    EXPECT_EQ(qt.value("Antenna/beamwidth").toString(), "12.5");
 }

@@ -15,6 +15,7 @@
 #include "decoders/adsb/ADSBPlugin.h"
 #include "tests/fixtures/decoder_signals/ModeSTape.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QSettings>
@@ -94,6 +95,31 @@ TEST_F(ReceiverTest, LogSettingOnIsAnnouncedInTheLog)
     EXPECT_TRUE(receiver->logsTracks());
     EXPECT_TRUE(readFile(dir.file("logs/vantor-sdr.log"))
                     .contains("[Error] {kv3lab} log_adsb_messages set, recording ADSB to disk"));
+}
+
+// The switch as a user writes it, a comment after the flag: read as Qt reads it.
+TEST_F(ReceiverTest, LogSettingWrittenByHandIsItsFlag)
+{
+    const struct
+    {
+        QByteArray line;
+        bool logs;
+    } cases[] = {
+        {"log_adsb_messages=false ; pas de journal", false},
+        {"log_adsb_messages = true ; journal des avions", true},
+        {"log_adsb_messages=false", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        TempWorkDir own; // a file of its own: Qt keeps what it read of a file for later objects
+        QDir().mkpath(own.file("conf"));
+        QFile conf(own.file("conf/vantor-sdr.conf"));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("# à la main\n[ADSB]\n" + c.line + "\n");
+        conf.close();
+        ADSBReceiver receiver;
+        EXPECT_EQ(receiver.logsTracks(), c.logs);
+    }
 }
 
 TEST_F(ReceiverTest, AircraftReachMapAndLogOnlyOnceTheyHaveAPosition)

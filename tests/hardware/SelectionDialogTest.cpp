@@ -18,6 +18,8 @@
 #include "srvlib/SrvServer.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -175,6 +177,39 @@ TEST_F(SelectionDialogTest, UseButtonClosesTheDialog)
     click("Utiliser");
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.getSelected(), &other);
+}
+
+// The group "Remote" is also written by hand: each prefill is the text as
+// the user wrote it (the port a number, as Qt reads it), and answers that
+// change nothing leave every line of the file as it stood.
+TEST_F(SelectionDialogTest, PrefillsWrittenByHandAreOfferedAsWritten)
+{
+    const QByteArray file = "# le serveur de la maison\n"
+                            "[Remote]\n"
+                            "remote_ip=radio.example\n"
+                            "remote_port=8080 ; essai\n"
+                            "remote_public_key=AbCd+ef/12==\n"
+                            "user_alias=Dupont, \"JJ\", Jean\n";
+    {
+        QDir().mkpath(work.file("conf"));
+        QFile conf(AppPaths::programSettingsFile());
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(file);
+    }
+    show();
+    ModalResponder responder;
+    responder.text("radio.example").number(8080).text("AbCd+ef/12==").cancel();
+    click("Remote Beamhost");
+
+    ASSERT_EQ(responder.seen().size(), 4u);
+    EXPECT_EQ(responder.seen()[0].prefill, "radio.example");
+    EXPECT_EQ(responder.seen()[1].prefill, "8080");
+    EXPECT_EQ(responder.seen()[2].prefill, "AbCd+ef/12==");
+    EXPECT_EQ(responder.seen()[3].text, "Votre nom:");
+    EXPECT_EQ(responder.seen()[3].prefill, "Dupont, \"JJ\", Jean");
+    QFile conf(AppPaths::programSettingsFile());
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(conf.readAll().toStdString(), file.toStdString());
 }
 
 TEST_F(SelectionDialogTest, CancelledPromptsStoreOnlyWhatWasAnswered)

@@ -244,8 +244,11 @@ TEST(FirstPhase, PathsWrittenByHandWithAccentsAreUsedAndKept)
         SCOPED_TRACE(c.what);
         TempWorkDir dir;
         QDir().mkpath("bases été");
-        const QByteArray dem = "[DEM]\npath=./Données, SRTM/\nlat=45.5\nlon=6.25\n";
-        const QByteArray database = "[Database]\npath=" + dir.file("bases été/main.sqlite").toUtf8() + "\n\n";
+        // Paths are read as Qt reads them: a comma inside double quotes, a
+        // trailing comment cut.
+        const QByteArray dem = "[DEM]\npath=\"./Données, SRTM/\" ; tuiles SRTM3\nlat=45.5\nlon=6.25\n";
+        const QByteArray database =
+            "# à la main\n[Database]\npath=" + dir.file("bases été/main.sqlite").toUtf8() + " ; ma base\n\n";
         const QByteArray written = (c.databaseGiven ? database : QByteArray()) + dem;
         writeSettings(written);
         runPhase();

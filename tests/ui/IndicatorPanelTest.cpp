@@ -5,6 +5,7 @@
 #include "ui/widgets/IndicatorWidget.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGridLayout>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -128,6 +129,56 @@ TEST_F(IndicatorPanelTest, UnboundedSettingsAreRefused)
         EXPECT_DOUBLE_EQ(dial->value(), 100.0);
         dial->resize(200, 200);
         EXPECT_FALSE(dial->grab().isNull());
+    }
+}
+
+// Names are written by hand, and each names its own group, accents and
+// commas included: the dial reads the group the user wrote, and nothing is
+// written while nothing is missing.
+TEST_F(IndicatorPanelTest, HandWrittenNamesReadTheirOwnGroups)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray file;
+        QString name;
+        double lower, upper;
+        QByteArray added; // at the end of the file
+    } cases[] = {
+        {"an accented name",
+         "[Indicators]\ncount=1\nI0_Name=Température\n\n[Température]\nmin=-10\nmax=40\n"
+         "points=255\nalarm=0\n",
+         "Température", -10, 40, ""},
+        {"a name with a comma",
+         "[Indicators]\ncount=1\nI0_Name=Cuve 2, nord\n\n[Cuve 2, nord]\nmin=5\nmax=15\n"
+         "points=255\nalarm=0\n",
+         "Cuve 2, nord", 5, 15, ""},
+        {"its group as Qt wrote it",
+         "[Indicators]\ncount=1\nI0_Name=Température\n\n[Temp%E9rature]\nmin=-10\n"
+         "max=40\npoints=255\nalarm=0\n",
+         "Température", -10, 40, ""},
+        {"its group missing", "[Indicators]\ncount=1\nI0_Name=Température\n", "Température", 0, 100,
+         "\n[Température]\nalarm=0\nmax=100\nmin=0\npoints=255\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkDir dir; // a file of its own: Qt keeps what it read of a file for later objects
+        QDir().mkpath(dir.file("conf"));
+        QFile file(dir.file("conf/vantor-sdr.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.file);
+        file.close();
+        {
+            IndicatorPanel panel;
+            IndicatorWidget* dial = panel.dialNamed(c.name);
+            ASSERT_NE(dial, nullptr);
+            EXPECT_EQ(panel.dialAt(0), dial);
+            EXPECT_DOUBLE_EQ(dial->lowerBound(), c.lower);
+            EXPECT_DOUBLE_EQ(dial->upperBound(), c.upper);
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), (c.file + c.added).toStdString());
+        file.close();
     }
 }
 

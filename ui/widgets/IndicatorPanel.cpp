@@ -2,6 +2,7 @@
 
 #include "core/ProgramSettings.h"
 #include "core/QLogger.h"
+#include "core/SettingsAsWritten.h"
 #include "ui/widgets/IndicatorWidget.h"
 
 #include <QGridLayout>
@@ -64,8 +65,9 @@ void IndicatorPanel::readSettings()
     count = configured;
     for (int n = 0; n < count; ++n) {
         const QString key = QString("I%1_Name").arg(n);
-        if (settings->contains(key))
-            namesByIndex.insert(n, settings->value(key).toString());
+        // Names are written by hand, and name the dial's own group.
+        if (const std::optional<QString> name = ProgramSettings::textAsWritten(*settings, key))
+            namesByIndex.insert(n, *name);
     }
 }
 

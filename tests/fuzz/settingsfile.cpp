@@ -1,0 +1,63 @@
+// Fuzz target of the settings file's reader and rewrite: any bytes as a file,
+// read both ways; then some of its keys changed, one removed and new ones
+// added. The rewrite either refuses with a reason or gives a text that reads
+// as exactly the keys and values asked, and every value written reads back.
+#include "QuietQt.h"
+#include "core/IniRewrite.h"
+#include "core/IniText.h"
+#include "core/IniValue.h"
+
+#include <QStringList>
+
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool quiet = (silenceQtMessages(), true);
+    (void)quiet;
+    // The last byte chooses what changes; the rest is the file.
+    const quint8 choice = size > 0 ? data[size - 1] : 0;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size > 0 ? size - 1 : 0));
+    const IniText text(bytes);
+
+    QVariantMap values = text.values();
+    const QStringList keys = values.keys();
+    for (const QString& key : keys)
+        text.asWritten(key);
+    // A value made of the file's own bytes, which must read back as it is.
+    const QString sample = QString::fromUtf8(bytes.left(64));
+    check(IniValue::read(IniValue::written(sample)) == QVariant(sample));
+
+    if (!keys.isEmpty()) {
+        values[keys[choice % keys.size()]] = sample;
+        if (choice & 0x10)
+            values.remove(keys[(choice / 3) % keys.size()]);
+    }
+    values[QStringLiteral("Antenna/beamwidth")] = double(choice) / 4;
+    if (choice & 0x20)
+        values[QStringLiteral("Température/min")] = QStringList{sample, QStringLiteral("b")};
+    if (choice & 0x40)
+        values[QStringLiteral("Interface/TEXT_1")] = QString();
+
+    QString why;
+    const std::optional<QByteArray> rewritten = IniRewrite::rewritten(text, values, &why);
+    if (!rewritten) {
+        check(!why.isEmpty());
+        return 0;
+    }
+    const QVariantMap read = IniText(*rewritten).values();
+    check(read.keys() == values.keys());
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        check(IniValue::sameWhenWritten(read.value(it.key()), it.value()));
+    return 0;
+}
