@@ -176,11 +176,11 @@ TEST_P(ReceiverRates, AtItsOwnPaceNothingIsDroppedAndTheToneGoesOnUnbroken)
     const AudioOutput& output = *engine->audioOutput;
     // The chain and the AGC settle.
     ASSERT_TRUE(playOn(output, engineBlocksFor(1500)));
-    expectNothingDroppedAtPace(output, [this] { return engine->multiSdr->blocksDroppedForDelay(); }, kStretchMs);
-    if (HasFatalFailure() || IsSkipped())
-        return;
+    // Blocks dropped from what a fetch brings leave the sound short of them: it
+    // breaks before the next fetch comes.
     const std::vector<float> heard = listenUnbroken(long(kRate));
     EXPECT_GT(tone::typicalToneAmplitude(heard, kRate, amsignal::kToneHz), 0.05);
+    expectNothingDroppedAtPace(output, [this] { return engine->multiSdr->blocksDroppedForDelay(); }, kStretchMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverRates, ::testing::ValuesIn(kRates),
