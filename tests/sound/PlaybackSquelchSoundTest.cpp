@@ -26,7 +26,8 @@ constexpr float kSquelchDbfs = -30;
 constexpr int kQuietOffsetHz = 100000;
 constexpr int kCarrierOffsetHz = int(SyntheticScene::AmOffsetHz);
 constexpr int kRecordedRate = SyntheticScene::PreferredSampleRate;
-constexpr double kRecordedSeconds = 6;
+// Long enough to be heard to the end of the test on a busy machine.
+constexpr double kRecordedSeconds = 15;
 
 // A recording of the quiet band's carrier: an AM station at kQuietOffsetHz.
 QByteArray carrierRecording()
