@@ -5,9 +5,11 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 constexpr int kOutputMergeLimit = 1024; // output elements grow until they hold this many samples
@@ -122,6 +124,7 @@ int Channelizer::EnqueueData(void* samples, SampleContext* ctx, int count)
 int Channelizer::EnqueueShared(SharedSamples* samples, SampleContext* ctx)
 {
     const int count = samples->count();
+    latestBlock = count;
     const int piece = pieceLength.load();
     if (piece > 0 && count > piece)
         return EnqueuePieces(samples, ctx, piece);
@@ -182,6 +185,12 @@ Complex* Channelizer::getData(int* count, SampleContext** ctx, int inputWaitMs)
 
 int Channelizer::transfert(int inputWaitMs)
 {
+    ++stepsBegun;
+    struct StepEnd
+    {
+        std::atomic<quint64>& ended;
+        ~StepEnd() { ++ended; }
+    } stepEnd{stepsEnded};
     // The wait for input is outside the lock: a control never waits for a stalled
     // receiver, only for a block being processed.
     int count = 0;
@@ -238,6 +247,18 @@ int Channelizer::transfert(int inputWaitMs)
         return 0;
     }
     return 1;
+}
+
+bool Channelizer::waitForStepsBegun(int boundMs) const
+{
+    const quint64 begun = stepsBegun.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (stepsEnded.load() < begun) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void Channelizer::flush(int keep)

@@ -61,6 +61,9 @@ public:
     int inputQueueSize() const { return inputQueue.size(); }
     // Receiver samples waiting in the input queue (any thread).
     qint64 queuedInputSamples() const { return inputQueue.samples(); }
+    // Samples of the latest block handed to EnqueueData or EnqueueShared, whole as the
+    // receiver gave it (one fetch), before any cutting (any thread).
+    int latestBlockLength() const { return latestBlock.load(); }
     // Drops the oldest receiver block waiting in the input queue, on the thread that
     // calls getData; returns its samples (0 when none waited).
     int dropOldestInput();
@@ -83,6 +86,11 @@ public:
     int maxPieceLength() const { return pieceLength.load(); }
     // A getData or transfert is waiting for a receiver block now (for a test or a watchdog).
     bool waitingForInput() const { return inputWait.load(); }
+    // Waits, at most boundMs, until every processing step begun before the call has
+    // ended (one thread runs them: the mixing thread). After a flush, no block taken
+    // before it reaches the chain or its display taps any more. False when the bound
+    // ran out.
+    bool waitForStepsBegun(int boundMs) const;
 
 private:
     int EnqueuePieces(SharedSamples* samples, SampleContext* ctx, int piece);
@@ -95,6 +103,9 @@ private:
     SampleFifo outputQueue;
     std::atomic<int> pieceLength{-1};
     std::atomic<bool> inputWait{false};
+    std::atomic<int> latestBlock{0};
+    std::atomic<quint64> stepsBegun{0};
+    std::atomic<quint64> stepsEnded{0};
     // Set once a block was refused as too long: later blocks are always cut.
     bool pieceLengthLearned = false;
 };

@@ -41,7 +41,7 @@ constexpr int kFewestBlocksPerFetch = 3;
 // Time without a refused block after which the memory an overload left is returned.
 constexpr qint64 kQuietAfterOverloadMs = 2000;
 // How long the end of a playback waits for the mixing thread to finish the block it holds.
-constexpr qint64 kChainSettleMs = 200;
+constexpr int kChainSettleMs = 200;
 
 } // namespace
 
@@ -206,14 +206,11 @@ void Controller::returnToLiveBand()
     // would show and play the recording's band as if it were the live one.
     main_channelizer->flush(0);
     beacon_channelizer->flush(0);
-    // A block the mixing thread is still working on writes its frame yet: its
-    // end is waited for (bounded: a mixing thread that stopped takes nothing).
-    QElapsedTimer sinceFlush;
-    sinceFlush.start();
-    while (sinceFlush.elapsed() < kChainSettleMs &&
-           ((channelOn[0] && !main_channelizer->waitingForInput()) ||
-            (channelOn[1] && !beacon_channelizer->waitingForInput())))
-        QThread::msleep(1);
+    // A block the mixing thread took before the flush writes its frame yet, whether
+    // its channel is still on or was just switched off: its step is waited for
+    // (bounded: a mixing thread that stopped takes nothing).
+    main_channelizer->waitForStepsBegun(kChainSettleMs);
+    beacon_channelizer->waitForStepsBegun(kChainSettleMs);
     for (VisuFifo* window : {fullband_visu_fifo, smallband_visu_fifo}) {
         QMutexLocker locker(window->mutex.get());
         window->release();
@@ -507,6 +504,8 @@ void Controller::playback()
             endWithThePlayer();
             return;
         }
+        // The squelches and the meters judge the recording as they judge reception.
+        reportPowerLevels();
     }
 }
 

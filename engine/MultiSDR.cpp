@@ -47,6 +47,7 @@ struct MultiSDR::Lane
     Channelizer* const channelizer;
     CAgc* const agc;
     SampleFifo work; // the demodulator's audio blocks
+    StandingDelay inputDelay; // of the receiver blocks waiting before the channel
 };
 
 MultiSDR::MultiSDR(QObject* parent) : QThread(parent)
@@ -186,6 +187,11 @@ Complex* MultiSDR::silentBlock()
     return static_cast<Complex*>(std::calloc(AudioBlock, sizeof(Complex)));
 }
 
+Demodulator* MultiSDR::demodulatorOf(const Lane& lane) const
+{
+    return lane.channel == 0 ? demodA : demodB;
+}
+
 int MultiSDR::pullAndDemodulate(Lane& lane, int inputWaitMs)
 {
     int count = 0;
@@ -194,7 +200,7 @@ int MultiSDR::pullAndDemodulate(Lane& lane, int inputWaitMs)
     int queued = 0;
     if (block != nullptr && count > 0) {
         std::lock_guard<std::mutex> guard(lock);
-        Demodulator* demod = lane.channel == 0 ? demodA : demodB;
+        Demodulator* demod = demodulatorOf(lane);
         if (demod != nullptr)
             queued = demod->performDemodulation(block, count, lane.channelizer->outputRate(),
                                                 AudioOutput::kSampleRate, AudioBlock, &lane.work, ctx);
@@ -243,20 +249,36 @@ void MultiSDR::boundInputDelay(Lane& lane)
 {
     // A recording waits before the channel as long as the engine lets it: only the
     // receiver runs on a clock of its own.
-    if (!controller.load()->receivingLive())
-        return;
     const int rate = lane.channelizer->inputRate();
-    if (rate <= 0 || double(lane.channelizer->queuedInputSamples()) <= kMaxInputDelaySeconds * rate)
+    if (!controller.load()->receivingLive() || rate <= 0) {
+        lane.inputDelay.reset();
+        return;
+    }
+    const double held = double(lane.channelizer->queuedInputSamples()) / rate;
+    const double fetch = double(lane.channelizer->latestBlockLength()) / rate;
+    if (!lane.inputDelay.exceeded(held, fetch, sinceStart.elapsed()))
         return;
     const int dropped = lane.channelizer->dropOldestInput();
-    if (dropped > 0)
-        lagDrops.count(double(dropped) / rate, sinceStart.elapsed());
+    if (dropped <= 0)
+        return;
+    lagDrops.count(double(dropped) / rate, sinceStart.elapsed());
+    std::lock_guard<std::mutex> guard(lock);
+    if (Demodulator* demod = demodulatorOf(lane))
+        demod->inputDropped(dropped, rate);
 }
 
-void MultiSDR::boundAudioDelay()
+void MultiSDR::boundAudioDelay(const Lane& a)
 {
-    SampleFifo* audio = controller.load()->audioQueue;
-    if (audio->size() <= kMaxAudioBlocksBoth)
+    Controller* engine = controller.load();
+    const int rate = a.channelizer->inputRate();
+    if (!engine->receivingLive() || rate <= 0) {
+        audioDelay.reset();
+        return;
+    }
+    SampleFifo* audio = engine->audioQueue;
+    const double held = double(audio->samples()) / AudioOutput::kSampleRate;
+    const double fetch = double(a.channelizer->latestBlockLength()) / rate;
+    if (!audioDelay.exceeded(held, fetch, sinceStart.elapsed()))
         return;
     int count = 0;
     void* oldest = audio->dequeue(&count, 0, nullptr, false);
@@ -341,7 +363,7 @@ void MultiSDR::runBoth(Lane& a, Lane& b)
         }
         if (openA || openB)
             recordMp3(left);
-        boundAudioDelay();
+        boundAudioDelay(a);
         pushAudio(left);
     }
 }
@@ -388,6 +410,10 @@ void MultiSDR::run()
                 laneA.work.flush();
             if (!laneB.work.isEmpty())
                 laneB.work.flush();
+            // The delays seen belong to the queues of the mode that ends.
+            laneA.inputDelay.reset();
+            laneB.inputDelay.reset();
+            audioDelay.reset();
             inForce = wanted;
             mode = wanted;
             output->noChannel = wanted == ModeOff;

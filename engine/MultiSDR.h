@@ -2,6 +2,7 @@
 
 #include "engine/LagDrops.h"
 #include "engine/SampleFifo.h"
+#include "engine/StandingDelay.h"
 #include "engine/demod/Demodulator.h"
 #include "engine/dsp/Complex.h"
 
@@ -26,11 +27,13 @@ class Controller;
 // it: after each channel block it waits until at most one audio block is queued, so
 // the sound stays within two blocks of the receiver; with both on, the receiver's
 // blocks alone pace it. The receiver's clock and the sound card's never agree
-// exactly, so the delay between them is bounded (LagDrops): with one channel on, the
-// oldest receiver block waiting before the channel is dropped while more than
-// kMaxInputDelaySeconds wait there; with both on, the oldest audio block while the
-// audio queue holds more than kMaxAudioBlocksBoth. One block at a time, never a whole
-// queue. It also runs script captures of RX A's demodulator input.
+// exactly, so in live reception the standing delay between them is bounded
+// (StandingDelay, counted by LagDrops): with one channel on, where the surplus waits
+// before the channel, the oldest receiver block waiting there is dropped; with both
+// on, where it waits in the audio queue, the oldest audio block. One block at a time,
+// never a whole queue, and never from a playback. A mode that records its channel is
+// told of the receiver blocks dropped before it. It also runs script captures of RX
+// A's demodulator input.
 class MultiSDR : public QThread
 {
     Q_OBJECT
@@ -38,11 +41,6 @@ public:
     static constexpr int AudioBlock = 2048;
     static constexpr float FallWeight = 0.45f;
     static constexpr float RiseWeight = 0.8f;
-    // The longest the receiver's live samples wait before a single channel.
-    static constexpr double kMaxInputDelaySeconds = 0.5;
-    // With both channels on, the audio queue holds what one receiver fetch gives
-    // (about two blocks); a few blocks beyond that are the most it keeps.
-    static constexpr int kMaxAudioBlocksBoth = 2 + 4;
 
     enum Mode { ModeOff = 0, ModeRxA = 1, ModeRxB = 2, ModeRxAB = 3 };
 
@@ -107,12 +105,15 @@ private:
     void recordMp3(const Complex* block);
     // Hands a stereo block to the audio output; frees it when refused.
     bool pushAudio(Complex* block);
+    // The lane's demodulator; under lock.
+    Demodulator* demodulatorOf(const Lane& lane) const;
     // One channel on live reception: drops the oldest receiver block waiting before
-    // the channel when more than kMaxInputDelaySeconds of samples wait there.
+    // the channel while the delay standing there exceeds its bound.
     void boundInputDelay(Lane& lane);
-    // Both channels on: drops the oldest audio block when the audio queue holds more
-    // than kMaxAudioBlocksBoth.
-    void boundAudioDelay();
+    // Both channels on live reception (a receives the same fetches as the other lane):
+    // drops the oldest audio block while the delay standing in the audio queue exceeds
+    // its bound.
+    void boundAudioDelay(const Lane& a);
     void runSingle(Lane& lane, bool rightSide);
     void runBoth(Lane& a, Lane& b);
     Complex* silentBlock();
@@ -135,5 +136,6 @@ private:
     std::atomic<int> captureState{CaptureIdle};
     std::atomic<bool> stopRequested{false};
     LagDrops lagDrops;
+    StandingDelay audioDelay; // the audio queue's, with both channels on
     QElapsedTimer sinceStart; // the mixing thread's clock for lagDrops
 };

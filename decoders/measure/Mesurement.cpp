@@ -66,6 +66,12 @@ float Mesurement::demodulate(Complex* samples, int count, SampleContext* ctx)
     return 0.0f;
 }
 
+void Mesurement::inputDropped(int count, int rate)
+{
+    if (writer->isRecording())
+        writer->countRefusedBlock(count, float(rate));
+}
+
 void Mesurement::setFilterEdges(float* low, float* high)
 {
     Demodulator::setFilterEdges(low, high);

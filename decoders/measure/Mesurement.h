@@ -28,6 +28,8 @@ public:
     // Hides the plug-in and stops a running recording.
     void uninstall() override;
     void endRecording() override;
+    // Counted with the blocks the recorder's queue refused: the file misses them too.
+    void inputDropped(int count, int rate) override;
 
     void setIQMode(int on) { iqMode = on != 0; }
     bool getIQMode() const { return iqMode.load(); }

@@ -40,6 +40,10 @@ public:
     // Ends a recording the mode makes of its channel: at a playback's end, the
     // recording is of the playback and must not run on into live reception.
     virtual void endRecording() {}
+    // The channel dropped count receiver samples at rate before the mode saw them (the
+    // bound on the sound's delay behind the receiver): a recording the mode makes of
+    // its channel misses them.
+    virtual void inputDropped(int /*count*/, int /*rate*/) {}
 
     // Queue of the time-domain view; null stops the copies.
     void setTDFifo(SampleFifo* queue);

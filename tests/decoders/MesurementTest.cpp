@@ -8,6 +8,8 @@
 #include "TempWorkDir.h"
 #include "WaitFor.h"
 #include "decoders/measure/MesurementFileWriter.h"
+#include "engine/Channelizer.h"
+#include "engine/MultiSDR.h"
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
 #include "engine/plugins/PluginManager.h"
@@ -22,11 +24,13 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -103,6 +107,44 @@ TEST_F(MesurementOnAChannel, BoundsTheChannelsBandSymmetrically)
     engine.setBBLowHighCut(-3000, 3000, 0, false);
     EXPECT_EQ((Band{mes.getLowEdge(), mes.getHighEdge()}), (Band{-3000, 3000}));
     engine.installDemodulator(nullptr, 0);
+}
+
+// RX A's chain, slower than the receiver: its blocks pile up before the channel.
+int slowDisplayTap(const Complex*, int, float, int, SampleContext*)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return 1;
+}
+
+// Receiver blocks that pile up before the channel are dropped to bound the sound's
+// delay: a measurement recording of the channel misses them as it misses the blocks
+// its own queue refuses, and its end tells them in the same words.
+TEST_F(MesurementOnAChannel, BlocksDroppedBeforeTheChannelAreToldWhenTheRunEnds)
+{
+    PluginManager::instance();
+    receiver.gated = true;
+    start();
+    Mesurement mes;
+    MesurementFileWriter* writer = mes.getWriter();
+    QueuedSpy missing(writer, &MesurementFileWriter::blocksMissing);
+    engine.installDemodulator(&mes, 0);
+    engine.turnChannelOn(0);
+    // In reception, the engine's thread has installed its taps.
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+    engine.main_channelizer->setStageCallback(1, slowDisplayTap);
+    ASSERT_TRUE(writer->startRecording());
+
+    receiver.allowFetches(1000000);
+    ASSERT_TRUE(waitFor([&] { return engine.multiSdr->blocksDroppedForDelay() > 0; }));
+    writer->requestStop();
+    ASSERT_TRUE(writer->wait(kWaitBoundMs));
+    EXPECT_TRUE(waitFor([&] { return missing.count() > 0; })) << "the run told of no missing block";
+    if (!missing.isEmpty()) {
+        const QString told = missing.at(0).at(0).toString();
+        EXPECT_TRUE(told.contains(QRegularExpression("[1-9][0-9]* blocs"))) << told.toStdString();
+    }
+    // The mode goes with this scope: the threads that use it stop first.
+    engine.shutdown();
 }
 
 TEST_F(MesurementTest, CopiesNothingWhileNotRecording)

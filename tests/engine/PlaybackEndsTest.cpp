@@ -3,11 +3,13 @@
 // the playback instead of leaving the engine waiting for a queue nothing
 // drains, and live reception starts again; a channel that stays on keeps
 // playing; blocks left from live reception do not hold up a playback. The
-// board file keeps the receiver's own centre, never the recording's.
+// board file keeps the receiver's own centre, never the recording's. Whatever
+// ends it, no frame of the recording is left in the display windows.
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "engine/MultiSDR.h"
 #include "engine/SampleFifo.h"
+#include "engine/VisuFifo.h"
 #include "engine/board/BoardSettings.h"
 #include "engine/record/SDRFileReader.h"
 
@@ -19,10 +21,39 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+#include <QMutexLocker>
+
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
+
+// RX A's display tap, slowed: once asked, the block it is handed is held on the
+// mixing thread until the engine is ending the playback, then written to the
+// display window as usual.
+struct SlowTap
+{
+    static inline std::atomic<Controller*> engine{nullptr};
+    static inline std::atomic<bool> holdNext{false};
+    static inline std::atomic<bool> holding{false};
+    static inline std::atomic<bool> written{false};
+
+    static int write(const Complex* samples, int count, float rate, int stage, SampleContext* ctx)
+    {
+        if (holdNext.exchange(false)) {
+            holding = true;
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
+            while (engine.load()->engineState() != 5 && std::chrono::steady_clock::now() < bound)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const int result = generate_fullband_display_fft(samples, count, rate, stage, ctx);
+            written = true;
+            return result;
+        }
+        return generate_fullband_display_fft(samples, count, rate, stage, ctx);
+    }
+};
 
 // What the user does to the engine during a playback, by name.
 struct UserAction
@@ -122,6 +153,39 @@ TEST_F(PlaybackEnds, RxAHeldBehindThenSwitchedOffOrStoppedEndsThePlaybackAndLive
 
         engine.turnChannelOff(0);
         ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+    }
+}
+
+// The mixing thread holds a block of the recording in RX A's display tap as the
+// playback ends: the end waits for it before it empties the display windows, so
+// no frame of the recording shows at the next "Marche", whether RX A was switched
+// off or is still on at a stop.
+TEST_F(PlaybackEnds, EveryEndWaitsForTheBlockTheMixingThreadHoldsBeforeEmptyingTheDisplays)
+{
+    const UserAction cases[] = {
+        {"RX A switched off", [](Controller& e) { e.turnChannelOff(0); }},
+        {"stop", [](Controller& e) { e.stopRFPlayback(); }},
+    };
+    start();
+    SlowTap::engine = &engine;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QueuedSpy stops(&engine, &Controller::MSG_FileReaderStops);
+        SlowTap::holding = false;
+        SlowTap::written = false;
+        play();
+        // The engine's thread has installed its taps by now.
+        engine.main_channelizer->setStageCallback(1, &SlowTap::write);
+        SlowTap::holdNext = true;
+        ASSERT_TRUE(waitFor([] { return SlowTap::holding.load(); })) << "RX A's tap was handed no block";
+
+        c.act(engine);
+        ASSERT_TRUE(waitFor([&] { return stops.count() == 1 && engine.engineState() == 0; }));
+        ASSERT_TRUE(waitFor([] { return SlowTap::written.load(); }));
+        QMutexLocker locker(engine.fullband_visu_fifo->mutex.get());
+        EXPECT_EQ(engine.fullband_visu_fifo->buffer, nullptr) << "a frame centred at "
+                                                              << engine.fullband_visu_fifo->centre;
+        EXPECT_EQ(engine.fullband_visu_fifo->blockCount, 0);
     }
 }
 

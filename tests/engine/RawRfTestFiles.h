@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QString>
 
+#include <complex>
+
 inline RfBlockHeader rawHeader(int count, float rate = 48000.0f, double centre = 145500000.0)
 {
     RfBlockHeader h;
@@ -35,6 +37,26 @@ inline QByteArray rampBlock(const RfBlockHeader& h)
         uint8_t pair[RfFormat::BytesPerSample];
         RfFormat::floatToInt16Pair(iq, pair);
         bytes.append(reinterpret_cast<const char*>(pair), sizeof pair);
+    }
+    return bytes;
+}
+
+// A recording of whole blocks of blockSamples samples at rate around centre, at least
+// seconds long, its sample n being signal(n) (a std::complex<float>).
+template <class Signal>
+inline QByteArray recordingOf(int rate, int blockSamples, double seconds, double centre, Signal signal)
+{
+    QByteArray bytes;
+    const long total = long(seconds * rate);
+    for (long n = 0; n < total;) {
+        bytes += headerBytes(rawHeader(blockSamples, float(rate), centre));
+        for (int i = 0; i < blockSamples; ++i, ++n) {
+            const std::complex<float> sample = signal(n);
+            float iq[2] = {sample.real(), sample.imag()};
+            uint8_t pair[RfFormat::BytesPerSample];
+            RfFormat::floatToInt16Pair(iq, pair);
+            bytes.append(reinterpret_cast<const char*>(pair), sizeof pair);
+        }
     }
     return bytes;
 }

@@ -7,8 +7,10 @@
 #include "engine/MultiSDR.h"
 #include "engine/audio/AudioOutput.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,4 +94,37 @@ inline std::vector<float> listenUnbroken(long samples)
     EXPECT_TRUE(heard) << "longest unbroken sound: " << unbroken.size() << " of " << recorded.size()
                        << " samples";
     return heard ? tone::slice(recorded, unbroken.begin, unbroken.end) : std::vector<float>{};
+}
+
+// At the receiver's own pace nothing waits long enough to be dropped (dropped reads
+// the engine's count) over a stretch of stretchMs of audio. A stall of the machine may
+// leave a delay that is then bounded, but it shows as a drop-out in what the sink
+// played: a stretch with blocks dropped fails only when the sink played it without
+// one, and one with a drop-out is tried again. Skips the test when every stretch had
+// a drop-out; the caller returns on a fatal failure or a skip.
+inline void expectNothingDroppedAtPace(const AudioOutput& output, const std::function<qint64()>& dropped,
+                                       int stretchMs)
+{
+    constexpr int kFewestAttempts = 6;
+    constexpr qint64 kLongestTryingMs = 50000;
+    constexpr float kQuietLevel = 0.001f;
+    QElapsedTimer trying;
+    trying.start();
+    for (int attempt = 0; attempt < kFewestAttempts || trying.elapsed() < kLongestTryingMs; ++attempt) {
+        // The sound a second before and after the stretch counted: a stall shows in
+        // the sink before its delay is bounded, and reaches the recording later.
+        MonitoredSoundTest::monitor().takeNew();
+        ASSERT_TRUE(playOn(output, engineBlocksFor(1000)));
+        const qint64 before = dropped();
+        ASSERT_TRUE(playOn(output, engineBlocksFor(stretchMs)));
+        const qint64 during = dropped() - before;
+        ASSERT_TRUE(playOn(output, engineBlocksFor(1000)));
+        if (during == 0)
+            return;
+        const StereoRecording heard = MonitoredSoundTest::monitor().takeNew();
+        const long unbroken = tone::longestUnbroken(heard.left, kQuietLevel, heard.rate / 1000).size();
+        ASSERT_LT(unbroken, long(heard.left.size()) - heard.rate / 100)
+            << during << " blocks dropped in " << stretchMs << " ms the sink played without a drop-out";
+    }
+    GTEST_SKIP() << "the sink played every stretch with a drop-out: this machine stalls too often to tell";
 }

@@ -4,6 +4,7 @@
 // sound must go on. At the receiver's own pace nothing is dropped.
 
 #include "engine/Channelizer.h"
+#include "engine/StandingDelay.h"
 #include "engine/audio/AudioOutput.h"
 
 #include "SoundCapture.h"
@@ -63,12 +64,16 @@ public:
 
     void look()
     {
-        bool beyond = m_engine->audioQueue->size() > MultiSDR::kMaxAudioBlocksBoth + kAudioSlackBlocks;
+        // The bound stands on half a second plus what one fetch brings.
+        const double bound = StandingDelay::kBoundSeconds +
+                             double(m_engine->main_channelizer->latestBlockLength()) / kReceiverRate;
+        const double audioSlack = double(kAudioSlackBlocks * MultiSDR::AudioBlock) / kRate;
+        bool beyond = double(m_engine->audioQueue->samples()) / kRate > bound + audioSlack;
         for (int channel = 0; channel < Controller::ChannelCount; ++channel) {
             const double waiting =
                 double(m_engine->channelizer(channel)->queuedInputSamples()) / kReceiverRate;
             m_longestInputDelay = std::max(m_longestInputDelay, waiting);
-            beyond = beyond || waiting > MultiSDR::kMaxInputDelaySeconds + kInputSlackSeconds;
+            beyond = beyond || waiting > bound + kInputSlackSeconds;
         }
         m_deepestAudio = std::max(m_deepestAudio, m_engine->audioQueue->size());
         const qint64 now = m_clock.elapsed();
@@ -150,37 +155,13 @@ TEST_P(ReceiverPace, AFastReceiverKeepsTheDelayBoundedAndTheSoundGoingOn)
     EXPECT_GT(tone::typicalToneAmplitude(heard, kRate, SyntheticScene::ToneHz), 0.05);
 }
 
-// At the receiver's own pace nothing waits long enough to be dropped. A stall of the
-// machine may leave a delay that is then bounded, but it shows as a drop-out in what
-// the sink played: a stretch with blocks dropped fails only when the sink played it
-// without one, and one with a drop-out is tried again.
+// At the receiver's own pace nothing waits long enough to be dropped.
 TEST_P(ReceiverPace, AtTheReceiversOwnPaceNothingIsDropped)
 {
-    constexpr int kFewestAttempts = 6;
-    constexpr qint64 kLongestTryingMs = 50000;
-    constexpr float kQuietLevel = 0.001f;
     listenAtPace(QStringLiteral("1"));
     if (HasFatalFailure())
         return;
-    QElapsedTimer trying;
-    trying.start();
-    for (int attempt = 0; attempt < kFewestAttempts || trying.elapsed() < kLongestTryingMs; ++attempt) {
-        // The sound a second before and after the stretch counted: a stall shows in
-        // the sink before its delay is bounded, and reaches the recording later.
-        monitor().takeNew();
-        ASSERT_TRUE(playOn(output(), engineBlocksFor(1000)));
-        const qint64 before = dropped();
-        ASSERT_TRUE(playOn(output(), engineBlocksFor(6000)));
-        const qint64 during = dropped() - before;
-        ASSERT_TRUE(playOn(output(), engineBlocksFor(1000)));
-        if (during == 0)
-            return;
-        const StereoRecording heard = monitor().takeNew();
-        const long unbroken = tone::longestUnbroken(heard.left, kQuietLevel, heard.rate / 1000).size();
-        ASSERT_LT(unbroken, long(heard.left.size()) - heard.rate / 100)
-            << during << " blocks dropped in 6 s the sink played without a drop-out";
-    }
-    GTEST_SKIP() << "the sink played every stretch with a drop-out: this machine stalls too often to tell";
+    expectNothingDroppedAtPace(output(), [this] { return dropped(); }, 6000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, ReceiverPace, ::testing::ValuesIn(kPaceCases),

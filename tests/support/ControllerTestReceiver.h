@@ -1,22 +1,27 @@
 #pragma once
 
+#include "AmSignal.h"
 #include "StubReceiverHardware.h"
 
 #include <QSemaphore>
-#include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 // A receiver for the engine's tests: a tunable centre that may land a fixed
 // number of hertz below the asked frequency, gain stages with ranges, counters
-// of reception starts and ends, and blocks of one tone (a whole number of
-// kilohertz from the centre), delivered in real time or, gated, one fetch for
-// each permit the test hands out (so that the test, not the machine's speed,
-// decides how much the engine gets).
+// of reception starts and ends, and blocks of one carrier (a whole number of
+// kilohertz from the centre, plain or modulated by a 1 kHz tone), delivered in
+// real time or, gated, one fetch for each permit the test hands out (so that the
+// test, not the machine's speed, decides how much the engine gets). Real time is
+// kept on a steady clock from the reception's start, as a receiver's own clock
+// keeps it: the pace never drifts, and a consumer that fell more than half a
+// second behind is not caught up with a burst.
 class ControllerTestReceiver : public StubReceiverHardware
 {
 public:
@@ -41,6 +46,9 @@ public:
     // Silent: a fetch answers "no samples" at once, as a driver without a wait of its own.
     std::atomic<bool> silent{false};
     double toneOffsetHz = 20000;
+    // The carrier's modulation depth by a 1 kHz tone (0: a plain carrier). Both
+    // are set before the first fetch.
+    double amDepth = 0;
 
     // What the engine did.
     std::vector<float> gains = std::vector<float>(4, 0.0f);
@@ -61,6 +69,7 @@ public:
     int prepareRXEngine() override
     {
         ++prepares;
+        m_paceRate = 0; // the clock starts again with the reception
         return prepareResult.load();
     }
     int finalizeRXEngine() override
@@ -112,14 +121,14 @@ public:
             return nullptr;
         }
         if (!gated)
-            QThread::usleep(static_cast<unsigned long>(1e6 * n / rate));
-        // The tone repeats every rate / 1000 samples.
+            waitUntilDue(n, rate);
+        // The carrier and its tone repeat every rate / 1000 samples.
         const size_t period = size_t(rate / 1000);
         if (m_period.size() != period) {
             m_period.resize(period);
             m_position = 0;
             for (size_t i = 0; i < period; ++i)
-                m_period[i] = std::polar(0.1f, float(2 * M_PI * toneOffsetHz * double(i) / rate));
+                m_period[i] = amsignal::sample(long(i), rate, toneOffsetHz, amDepth);
         }
         auto* samples = static_cast<std::complex<float>*>(std::malloc(sizeof(std::complex<float>) * n));
         for (int i = 0; i < n; ++i) {
@@ -134,9 +143,38 @@ public:
     void getIQCorrectionFactors(float* i, float* q, float* c) override { *i = *q = 1, *c = 0; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // Sleeps until the last of n more samples at rate is due.
+    void waitUntilDue(int n, int rate)
+    {
+        const Clock::time_point now = Clock::now();
+        if (m_paceRate != rate) {
+            m_paceRate = rate;
+            m_paceStart = now;
+            m_paced = 0;
+        }
+        if (now - dueAfter(m_paced) > std::chrono::milliseconds(500)) {
+            m_paceStart = now;
+            m_paced = 0;
+        }
+        m_paced += n;
+        std::this_thread::sleep_until(dueAfter(m_paced));
+    }
+
+    Clock::time_point dueAfter(qint64 samples) const
+    {
+        const std::chrono::duration<double> seconds(double(samples) / m_paceRate.load());
+        return m_paceStart + std::chrono::duration_cast<Clock::duration>(seconds);
+    }
+
     QSemaphore permits;
     std::atomic<int> m_rate;
     std::atomic<qint64> m_centre;
     std::vector<std::complex<float>> m_period;
     size_t m_position = 0;
+    // The pacing clock (engine thread): started at the first fetch of a reception.
+    std::atomic<int> m_paceRate{0};
+    Clock::time_point m_paceStart;
+    qint64 m_paced = 0; // samples delivered since
 };

@@ -1,0 +1,189 @@
+// Every receiver users meet, at its own pace, is heard whole: from a narrow server
+// stream's 8 kS/s to 2.048 MS/s, in the blocks of 1024 samples the drivers and the
+// remote back-end give (three to a fetch below 16384 S/s, so that one fetch brings
+// about nine audio blocks at 8 kS/s), with one channel and with both, live from a
+// driver or a server and playing a recording of long blocks, the bound on the
+// sound's delay behind the receiver drops nothing and the tone plays without a break.
+#include "tests/engine/RawRfTestFiles.h"
+#include "tests/fixtures/fakeserver/FrameBuilder.h"
+#include "tests/hardware/RemoteTestServer.h"
+
+#include "engine/Controller.h"
+#include "engine/MultiSDR.h"
+#include "engine/audio/AudioOutput.h"
+#include "engine/demod/AMDemodulator.h"
+#include "hardware/RemoteReceiverHardware.h"
+
+#include "AmSignal.h"
+#include "ControllerTestReceiver.h"
+#include "MonitoredSoundTest.h"
+#include "SoundCapture.h"
+#include "TempWorkDir.h"
+#include "ToneAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+namespace {
+
+constexpr double kRate = 48000;
+// Inside the narrowest band (8 kS/s: +-4 kHz) with both its sidebands.
+constexpr int kCarrierHz = 2000;
+constexpr double kDepth = 0.5;
+constexpr int kStretchMs = 4000;
+// Where the samples come from.
+enum class Source
+{
+    Driver,   // a receiver behind the driver interface
+    Server,   // a remote server's stream through the remote back-end
+    Recording // a raw-RF recording of blocks of 4096 samples
+};
+
+struct RateCase
+{
+    const char* name;
+    int rate;
+    bool bothChannels;
+    Source source;
+};
+
+void PrintTo(const RateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const RateCase kRates[] = {
+    {"Driver8kRxA", 8000, false, Source::Driver},
+    {"Driver8kBoth", 8000, true, Source::Driver},
+    {"Driver16kRxA", 16000, false, Source::Driver},
+    {"Driver16kBoth", 16000, true, Source::Driver},
+    {"Driver48kRxA", 48000, false, Source::Driver},
+    {"Driver48kBoth", 48000, true, Source::Driver},
+    {"Driver192kRxA", 192000, false, Source::Driver},
+    {"Driver192kBoth", 192000, true, Source::Driver},
+    {"Driver250kRxA", 250000, false, Source::Driver},
+    {"Driver250kBoth", 250000, true, Source::Driver},
+    {"Driver1024kRxA", 1024000, false, Source::Driver},
+    {"Driver1024kBoth", 1024000, true, Source::Driver},
+    {"Driver2048kRxA", 2048000, false, Source::Driver},
+    {"Driver2048kBoth", 2048000, true, Source::Driver},
+    {"Server8kRxA", 8000, false, Source::Server},
+    {"Server8kBoth", 8000, true, Source::Server},
+    {"Recording8kRxA", 8000, false, Source::Recording},
+    {"Recording8kBoth", 8000, true, Source::Recording},
+};
+
+// Longer than any run of the test: the stream or the playback never ends during it.
+constexpr double kSourceSeconds = 90;
+constexpr int kRecordedBlock = 4096;
+constexpr int kServerBlock = 1024;
+
+std::complex<float> carrier(long n, int rate)
+{
+    return amsignal::sample(n, rate, kCarrierHz, kDepth);
+}
+
+// The carrier as a server streams it: a frame of 1024 samples when it is due.
+fakeserver::StreamScript serverStream(int rate)
+{
+    fakeserver::StreamScript script;
+    script.paceMs = 1000 * kServerBlock / rate;
+    std::vector<std::complex<float>> samples(kServerBlock);
+    for (long n = 0; n < long(kSourceSeconds * rate);) {
+        for (auto& sample : samples)
+            sample = carrier(n++, rate);
+        script.pieces.push_back(fakeserver::iqFrame(samples));
+    }
+    return script;
+}
+
+class ReceiverRates : public MonitoredSoundTest, public ::testing::WithParamInterface<RateCase>
+{
+protected:
+    void SetUp() override
+    {
+        MonitoredSoundTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const RateCase& c = GetParam();
+        if (c.source == Source::Server) {
+            server = std::make_unique<RemoteTestServer>(1, c.rate);
+            server->connect();
+            fakeserver::StreamScript session;
+            session.holdOpen = true;
+            server->peer.setStream("sessions/datas", session);
+            server->peer.setStream(server->rawPath(), serverStream(c.rate));
+            receiver = std::make_unique<RemoteReceiverHardware>(server->stream(server->streamUids[0]));
+        } else {
+            auto driver = std::make_unique<ControllerTestReceiver>(c.rate);
+            driver->toneOffsetHz = kCarrierHz;
+            driver->amDepth = kDepth;
+            receiver = std::move(driver);
+        }
+        engine = std::make_unique<Controller>(QString());
+        ASSERT_EQ(engine->audioOutput->deviceName(), QString(SoundCapture::kDefaultSink));
+        engine->setReceiverHardware(receiver.get());
+        engine->startEngine();
+    }
+    void TearDown() override
+    {
+        // The engine's threads stop before the receiver and the server go.
+        if (engine)
+            engine->shutdown();
+        engine.reset();
+        receiver.reset();
+        server.reset();
+    }
+
+    // The channels on the carrier, live or playing the recording.
+    void listen()
+    {
+        const RateCase& c = GetParam();
+        const int channels = c.bothChannels ? 2 : 1;
+        for (int channel = 0; channel < channels; ++channel) {
+            engine->installDemodulator(&am[channel], channel);
+            ASSERT_EQ(engine->setRxOffset(kCarrierHz, channel), 1);
+        }
+        if (c.source != Source::Recording) {
+            for (int channel = 0; channel < channels; ++channel)
+                engine->turnChannelOn(channel);
+            ASSERT_TRUE(waitFor([&] { return engine->engineState() == 1; }));
+            return;
+        }
+        const QString file = dir.file(QStringLiteral("long-blocks.orvex"));
+        writeFile(file, recordingOf(c.rate, kRecordedBlock, kSourceSeconds, 145e6,
+                                    [&](long n) { return carrier(n, c.rate); }));
+        ASSERT_TRUE(engine->playRFFile(file));
+        ASSERT_TRUE(waitFor([&] { return engine->engineState() == 4 && engine->channelOn[0]; }));
+        if (c.bothChannels)
+            engine->turnChannelOn(1);
+    }
+
+    TempWorkDir dir;
+    AMDemodulator am[2];
+    std::unique_ptr<RemoteTestServer> server;
+    std::unique_ptr<ReceiverHardware> receiver;
+    std::unique_ptr<Controller> engine;
+};
+
+TEST_P(ReceiverRates, AtItsOwnPaceNothingIsDroppedAndTheToneGoesOnUnbroken)
+{
+    listen();
+    if (HasFatalFailure())
+        return;
+    const AudioOutput& output = *engine->audioOutput;
+    // The chain and the AGC settle.
+    ASSERT_TRUE(playOn(output, engineBlocksFor(1500)));
+    // Blocks dropped from what a fetch brings leave the sound short of them: it
+    // breaks before the next fetch comes.
+    const std::vector<float> heard = listenUnbroken(long(kRate));
+    EXPECT_GT(tone::typicalToneAmplitude(heard, kRate, amsignal::kToneHz), 0.05);
+    expectNothingDroppedAtPace(output, [this] { return engine->multiSdr->blocksDroppedForDelay(); }, kStretchMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverRates, ::testing::ValuesIn(kRates),
+                         [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });
+
+} // namespace
