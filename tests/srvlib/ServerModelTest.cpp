@@ -771,8 +771,9 @@ TEST_F(ServerModelTest, TuneReplyWithUnsoundNumbersChangesNothing)
 }
 
 // A tune reply describes the stream again; a member it lacks keeps the value
-// the stream had, and a rate that is given must be one: a running stream
-// never takes rate 0.
+// the stream had, and a rate that is given must be one a server may report,
+// as in a listing (1 kS/s to 1 GS/s): a running stream never takes rate 0,
+// nor a rate the channels cannot be sized for.
 TEST_F(ServerModelTest, TuneReplyLackingAMemberKeepsItsValue)
 {
     RemoteStream& stream = keyedStream();
@@ -791,6 +792,12 @@ TEST_F(ServerModelTest, TuneReplyLackingAMemberKeepsItsValue)
         {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"0\"}", false, 145700000, 96000},
         {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"-48000\"}", false, 145700000, 96000},
         {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"none\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"1\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"999\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"1000000001\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"99999999999\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.2\"," + limits + ",\"sr\":\"1000\"}", true, 145200000, 1000},
+        {"{\"center\":\"145.3\"," + limits + ",\"sr\":\"1000000000\"}", true, 145300000, 1000000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -801,6 +808,8 @@ TEST_F(ServerModelTest, TuneReplyLackingAMemberKeepsItsValue)
         EXPECT_EQ(errors.find("RemoteStream::tuneRequest() error") != std::string::npos, !c.accepted);
         EXPECT_EQ(stream.center(), c.center);
         EXPECT_EQ(stream.sampleRate(), c.rate);
+        EXPECT_EQ(stream.fmin(), 144000000);
+        EXPECT_EQ(stream.fmax(), 146000000);
         EXPECT_EQ(stream.name(), "Stream " + streamUid);
         EXPECT_EQ(stream.maxUsers(), 4);
         EXPECT_EQ(stream.subscribers(), 1);
