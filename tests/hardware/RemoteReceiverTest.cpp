@@ -68,6 +68,8 @@ StreamScript heldStream(const std::string& frames)
     return script;
 }
 
+constexpr float kNanF = std::numeric_limits<float>::quiet_NaN();
+
 class RemoteReceiverTest : public ::testing::Test
 {
 protected:
@@ -265,6 +267,30 @@ TEST_F(RemoteReceiverTest, RadioContextIsPassedOnOnlyWhenItChanges)
     EXPECT_EQ(stream->center(), 145850000);
     EXPECT_NEAR(geo.getStationPosition().latitude(), 48.5, 1e-6);
     EXPECT_NEAR(antenna->getAzimuth(), azimuth + 30.0f, 0.3f);
+
+    // Azimuths and positions as any server may send them: an azimuth turned
+    // into [0, 360), one that is not a number and a position off the globe
+    // left out, before the antenna and the station see them.
+    const struct
+    {
+        float azimuth;
+        float latitude;
+        float shownAzimuth;
+        double shownLatitude;
+    } sent[] = {
+        {-725.0f, 91.0f, 355.0f, 48.5},  {1085.0f, -90.5f, 5.0f, 48.5},
+        {kNanF, 47.0f, 5.0f, 47.0},      {-std::numeric_limits<float>::infinity(), kNanF, 5.0f, 47.0},
+        {-10.0f, 46.0f, 350.0f, 46.0},
+    };
+    for (const auto& s : sent) {
+        SCOPED_TRACE(testing::Message() << s.azimuth << " " << s.latitude);
+        ++context.marker;
+        context.azimuth = s.azimuth;
+        context.latitude = s.latitude;
+        receiver->rfContextCallBack(&context);
+        EXPECT_NEAR(antenna->getAzimuth(), s.shownAzimuth, 0.3f);
+        EXPECT_NEAR(geo.getStationPosition().latitude(), s.shownLatitude, 1e-6);
+    }
 }
 
 TEST_F(RemoteReceiverTest, StreamsFromTheServerUntilFinalized)
