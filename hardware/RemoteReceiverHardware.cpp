@@ -175,6 +175,15 @@ const char* RemoteReceiverHardware::getHardwareName()
     return m_name;
 }
 
+QString RemoteReceiverHardware::boardName()
+{
+    const QString name = QString::fromLocal8Bit(m_name);
+    if (m_client == nullptr)
+        return name;
+    return name + QLatin1Char('@') + QString::fromLocal8Bit(m_client->host()) + QLatin1Char('_') +
+           QString::number(m_client->port());
+}
+
 int RemoteReceiverHardware::prepareRXEngine()
 {
     if (m_stream == nullptr)

@@ -65,6 +65,8 @@ public:
     int getBoardCount() override;
     int doCalibrate() override;
     const char* getHardwareName() override;
+    // The source's name, "@", the server's host, "_" and its port.
+    QString boardName() override;
     int prepareRXEngine() override;
     int finalizeRXEngine() override;
     int setRxSampleRate(int rate) override;
