@@ -34,6 +34,7 @@ public:
     // Filter edges in Hz; the channel rate becomes 2 x max(|low|, |high|). A band of zero
     // width is refused.
     void setFilter(float low, float high);
+    // A rate no receiver has (outside 1 kS/s to 1 GS/s) is refused: the channel keeps its own.
     void setInputRate(int rate);
     // The offset and the filter at once; one edge of the filter, keeping the other.
     void setOffsetAndFilter(float ncoHz, float low, float high);

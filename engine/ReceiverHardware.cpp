@@ -20,6 +20,11 @@ int ReceiverHardware::getBoardCount()
     return 0;
 }
 
+QString ReceiverHardware::boardName()
+{
+    return QString::fromLocal8Bit(getHardwareName());
+}
+
 bool ReceiverHardware::hasStreamEnded()
 {
     return false;

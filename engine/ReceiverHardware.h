@@ -42,8 +42,12 @@ public:
     virtual int getType();
     virtual int getBoardCount();
     virtual int doCalibrate() = 0;
-    // The receiver's name; names its board file and is shown in lists.
+    // The receiver's name, shown in lists, in the local 8-bit encoding.
     virtual const char* getHardwareName() = 0;
+    // The name its board file carries: the receiver's own, to which a receiver
+    // that a server offers adds that server, so that no server names another
+    // one's receiver or a local one.
+    virtual QString boardName();
     // Starts reception; 0 means failure.
     virtual int prepareRXEngine() = 0;
     virtual int finalizeRXEngine() = 0;

@@ -14,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,19 +34,6 @@ int rfContextCallBackStub(remote_rf_context* context, void* user)
     if (user != nullptr)
         static_cast<RemoteReceiverHardware*>(user)->rfContextCallBack(context);
     return 1;
-}
-
-// A rate from the wire as a whole number of hertz; 0 (rate unknown) when it
-// is not a usable number.
-int truncatedRate(float rate)
-{
-    return std::isfinite(rate) && rate >= 0.0f && rate < float(INT_MAX) ? int(rate) : 0;
-}
-
-bool isPlausiblePosition(float longitude, float latitude)
-{
-    return std::isfinite(longitude) && std::isfinite(latitude) && std::fabs(longitude) <= 180.0f &&
-           std::fabs(latitude) <= 90.0f;
 }
 
 // Copies text into a buffer of size bytes, cut at a character boundary.
@@ -188,6 +173,15 @@ int RemoteReceiverHardware::doCalibrate()
 const char* RemoteReceiverHardware::getHardwareName()
 {
     return m_name;
+}
+
+QString RemoteReceiverHardware::boardName()
+{
+    const QString name = QString::fromLocal8Bit(m_name);
+    if (m_client == nullptr)
+        return name;
+    return name + QLatin1Char('@') + QString::fromLocal8Bit(m_client->host()) + QLatin1Char('_') +
+           QString::number(m_client->port());
 }
 
 int RemoteReceiverHardware::prepareRXEngine()
@@ -430,36 +424,17 @@ void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)
     GeoTools& geo = GeoTools::instance();
     AntennaSystem* antenna = AntennaSystem::instance();
     const Position station = geo.getStationPosition();
-    const qint64 centre = context->rx_center;
-    const int rate = truncatedRate(context->rate);
-    const bool positionValid = isPlausiblePosition(context->longitude, context->latitude);
-    const bool azimuthValid = std::isfinite(context->azimuth);
-
-    if (!m_lastContext) {
-        m_lastContext = std::make_unique<remote_rf_context>(*context);
+    const RadioContextChanges changes =
+        m_contextTracker.take(*context, station.longitude(), station.latitude(), antenna->getAzimuth());
+    if (changes.retune) {
         if (m_stream != nullptr)
-            m_stream->setCenter(centre);
-        emit RemoteWasRetuned(centre, rate);
-        if (positionValid)
-            geo.setStationLocation(context->longitude, context->latitude);
-        if (azimuthValid)
-            antenna->setAzimuth(context->azimuth);
-        return;
+            m_stream->setCenter(changes.centre);
+        emit RemoteWasRetuned(changes.centre, changes.rate);
     }
-    if (context->marker == m_lastContext->marker)
-        return;
-    if (centre != m_lastContext->rx_center) {
-        emit RemoteWasRetuned(centre, rate);
-        if (m_stream != nullptr)
-            m_stream->setCenter(centre);
-    }
-    const double dLat = station.latitude() - double(context->latitude);
-    const double dLon = station.longitude() - double(context->longitude);
-    if (positionValid && std::sqrt(dLat * dLat + dLon * dLon) > 0.01)
-        geo.setStationLocation(context->longitude, context->latitude);
-    if (azimuthValid && std::fabs(antenna->getAzimuth() - context->azimuth) > 1.0f)
-        antenna->setAzimuth(context->azimuth);
-    *m_lastContext = *context;
+    if (changes.moveStation)
+        geo.setStationLocation(changes.longitude, changes.latitude);
+    if (changes.turnAntenna)
+        antenna->setAzimuth(changes.azimuth);
 }
 
 void RemoteReceiverHardware::remoteRetuned(qlonglong frequency, int samplerate)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ReceiverHardware.h"
+#include "srvlib/RadioContextTracker.h"
 #include "srvlib/RemoteRfContext.h"
 
 #include <QObject>
@@ -64,6 +65,8 @@ public:
     int getBoardCount() override;
     int doCalibrate() override;
     const char* getHardwareName() override;
+    // The source's name, "@", the server's host, "_" and its port.
+    QString boardName() override;
     int prepareRXEngine() override;
     int finalizeRXEngine() override;
     int setRxSampleRate(int rate) override;
@@ -133,7 +136,7 @@ private:
     SrvSource* m_source = nullptr;
     SrvServer* m_server = nullptr;
     std::unique_ptr<SampleFifo> m_queue;
-    std::unique_ptr<remote_rf_context> m_lastContext;
+    RadioContextTracker m_contextTracker; // stream thread only
     char m_name[255] = "INVALID";
     std::string m_key;
     // Set from the GUI thread, read on the engine thread.

@@ -1,5 +1,6 @@
 #include "scripting/ScriptEngine.h"
 
+#include "core/OutsideText.h"
 #include "core/QLogger.h"
 #include "engine/Controller.h"
 #include "engine/MultiSDR.h"
@@ -116,7 +117,8 @@ bool ScriptEngine::loadFile()
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QLogger::logError(LogModule, QStringLiteral("ScriptEngine::run loadFile ") + fileName +
+        QLogger::logError(LogModule, QStringLiteral("ScriptEngine::run loadFile ") +
+                                         OutsideText::loggableOutsideText(fileName) +
                                          QStringLiteral(" not found"));
         qDebug() << "ScriptEngine::run loadFile" << fileName << " not found ? error ";
         emit scriptError(fileName, tr("Fichier non trouve"), 0);

@@ -5,13 +5,17 @@
 #include <string>
 
 // What the client accepts from a server, whoever runs it: how many gain stages
-// and rates a receiver may have, how long its texts may be kept, and which
-// centres and rates it may report. The ranges are the ones the program holds
-// everywhere else (the tune reply, the raw-RF player).
+// and rates a receiver may have, how many entries a list may bring, how long
+// its texts may be kept, and which centres, rates and gains it may report. The
+// ranges are the ones the program holds everywhere else (the tune reply, the
+// raw-RF player).
 
 // Larger tables are refused: each stage costs a request and a slider at start-up.
 constexpr size_t kMaxGainStages = 16;
 constexpr size_t kMaxSampleRates = 64;
+// Entries taken of a list (sources, streams, bookmarks, bands); the rest is
+// refused.
+constexpr size_t kMaxListEntries = 2000;
 
 // Characters kept of a source, stream, stage or indicator name, and of a chat
 // or spot text.
@@ -32,6 +36,16 @@ inline bool isServerFrequency(int64_t hz)
 inline bool isServerRate(int64_t rate)
 {
     return rate >= kMinServerRate && rate <= kMaxServerRate;
+}
+
+// The gains a stage may span, in dB: far beyond any receiver's, and small
+// enough that a slider's scale and a value sent back stay plain numbers.
+constexpr double kMaxGainDb = 200.0;
+
+// A stage's limits: finite, in order and within +-kMaxGainDb.
+inline bool isGainRange(double min, double max)
+{
+    return min >= -kMaxGainDb && min <= max && max <= kMaxGainDb;
 }
 
 // Cuts a UTF-8 text to at most maxChars characters, never inside one.

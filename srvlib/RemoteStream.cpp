@@ -120,21 +120,14 @@ bool RemoteStream::hasSoundRanges() const
            (m_sr == 0 || isServerRate(m_sr));
 }
 
-namespace {
-
-// A stream object that can be trusted: centre and limits each present and a
-// sound frequency, the limits in order, and a rate, when it gives one, above
-// 0 (a running stream never takes rate 0).
-bool isSoundDescription(json_t* stream)
+bool isAcceptableTuneReply(json_t* reply)
 {
     int64_t center = 0, fmin = 0, fmax = 0;
-    int rate = 1;
-    jsonUpdateInt(stream, "sr", rate);
-    return jsonReadFrequency(stream, "center", &center) && jsonReadFrequency(stream, "fmin", &fmin) &&
-           jsonReadFrequency(stream, "fmax", &fmax) && fmin <= fmax && rate > 0;
+    int rate = int(kMinServerRate); // a reply without a rate keeps the stream's
+    jsonUpdateInt(reply, "sr", rate);
+    return jsonReadFrequency(reply, "center", &center) && jsonReadFrequency(reply, "fmin", &fmin) &&
+           jsonReadFrequency(reply, "fmax", &fmax) && fmin <= fmax && isServerRate(rate);
 }
-
-} // namespace
 
 bool RemoteStream::tuneRequest(int64_t hz)
 {
@@ -149,9 +142,12 @@ bool RemoteStream::tuneRequest(int64_t hz)
     if (reply == nullptr)
         return false;
     json_t* json = json_loads(reply, 0, nullptr);
-    if (json == nullptr || !isSoundDescription(json)) {
-        // Also a reply that would set the centre, the limits or the rate to nonsense.
-        std::fprintf(stderr, "RemoteStream::%s() error %s\n", "tuneRequest", printableText(reply, std::strlen(reply)).c_str());
+    if (json == nullptr || !isAcceptableTuneReply(json)) {
+        // The tuning decisions read the centre, the limits and the rate: a reply
+        // that would set any of them out of range changes none.
+        std::fprintf(stderr, "RemoteStream::%s() error %s%s\n", "tuneRequest",
+                     json != nullptr ? "(centre, limits or rate out of range) " : "",
+                     printableText(reply, std::strlen(reply)).c_str());
         json_decref(json);
         std::free(reply);
         return false;

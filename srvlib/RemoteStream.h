@@ -60,8 +60,8 @@ public:
     void setCenter(int64_t hz) { m_center.store(hz); }
     // Clamps to [fmin, fmax] and asks the server; the reply is the updated
     // stream, whose missing members keep their values. A reply that is not
-    // JSON, whose centre and limits are not sound frequencies or whose rate is
-    // not above 0, is a failure and changes nothing.
+    // JSON or not acceptable (isAcceptableTuneReply) is a failure, logged, and
+    // changes nothing.
     bool tuneRequest(int64_t hz);
     bool setGain(float value, int n);
 
@@ -100,3 +100,9 @@ private:
     std::atomic<int> m_wanted{Reset};
     StreamThread m_thread{"stream_thread"}; // last: stopped before the members it uses go
 };
+
+// Whether a tune reply may describe its stream again, like a listed stream:
+// its centre and limits each present and a frequency a server may report, the
+// limits in order, and its rate, when it gives one, a rate a server may report
+// (PeerBounds.h; a running stream never takes rate 0).
+bool isAcceptableTuneReply(json_t* reply);

@@ -7,6 +7,7 @@
 #include "SrvRegistry.h"
 #include "SrvSource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,8 @@ json_t* requestJson(SrvHttpClient* client, const char* path)
 }
 
 // The reply to a list request ("sources", "streams", "bookmarks", "bands"):
-// an object whose member of the same name is the array of listed objects.
+// an object whose member of the same name is the array of listed objects. Its
+// first kMaxListEntries elements are taken; the rest is refused (logged).
 class ListReply
 {
 public:
@@ -33,6 +35,10 @@ public:
     {
         json_t* array = json_object_get(m_json, path);
         m_array = json_is_array(array) ? array : nullptr;
+        const size_t listed = m_array != nullptr ? json_array_size(m_array) : 0;
+        if (listed > kMaxListEntries)
+            std::fprintf(stderr, "SrvServer error: a list of %zu %s, more than %zu: the rest is refused\n",
+                         listed, path, kMaxListEntries);
     }
     ~ListReply() { json_decref(m_json); }
     ListReply(const ListReply&) = delete;
@@ -41,8 +47,8 @@ public:
     // A JSON reply came.
     bool received() const { return m_json != nullptr; }
     bool hasArray() const { return m_array != nullptr; }
-    // The number of array elements, objects or not; 0 without an array.
-    size_t size() const { return m_array != nullptr ? json_array_size(m_array) : 0; }
+    // The number of array elements taken, objects or not; 0 without an array.
+    size_t size() const { return m_array != nullptr ? std::min(json_array_size(m_array), kMaxListEntries) : 0; }
     // Calls take(index, object) for each element that is an object.
     template <class Take> void forEachObject(Take take) const
     {

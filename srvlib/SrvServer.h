@@ -47,11 +47,14 @@ public:
     SrvServer& operator=(const SrvServer&) = delete;
 
     bool connect(const char* alias);
-    // -1 without the key or on failure, else the size of the reply's array.
+    // -1 without the key or on failure, else the number of entries taken of
+    // the reply's array: of a list, the first kMaxListEntries are taken and
+    // the rest is refused (logged).
     int requestSources();
     int requestStreams();
-    // malloc'd arrays of new records (the caller frees the array and deletes
-    // the records); null, with the count 0, on failure or without the key.
+    // malloc'd arrays of new records, at most kMaxListEntries (the caller frees
+    // the array and deletes the records); null, with the count 0, on failure
+    // or without the key.
     SrvBookmark** requestBookmarks(int* count);
     SrvBand** requestBands(int* count);
     // Renames the session, or creates one when there is none and the key is known.

@@ -6,6 +6,8 @@
 #include "SrvServer.h"
 #include "WireText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -85,17 +87,30 @@ bool SrvSource::parse(json_t* object)
             sizeTable(m_stages, stages, kMaxGainStages, "gain stages");
             m_stagesSized = true;
         }
+        bool passedOver = false;
         forEachSlotObject(stages, m_stages.size(), [&](size_t id, json_t* element) {
+            // Limits out of order or beyond any receiver's would reach a slider's
+            // scale and come back as the gain asked: the stage keeps what it had.
+            const double min = jsonGetDouble(element, "min");
+            const double max = jsonGetDouble(element, "max");
+            if (!isGainRange(min, max)) {
+                passedOver = true;
+                return;
+            }
             SrvGainStage& s = m_stages[id];
             s.id = int(id);
-            s.min = jsonGetDouble(element, "min");
-            s.max = jsonGetDouble(element, "max");
-            s.value = jsonGetDouble(element, "value");
+            s.min = min;
+            s.max = max;
+            s.value = std::clamp(jsonGetDouble(element, "value"), min, max);
             jsonGetString(element, "unit_name", s.unitName);
             jsonGetString(element, "name", s.name);
             cutText(s.unitName, kMaxNameLength);
             cutText(s.name, kMaxNameLength);
         });
+        if (passedOver)
+            std::fprintf(stderr, "SrvSource error: gain stages whose limits are out of order or beyond "
+                                 "+-%g dB are passed over\n",
+                         kMaxGainDb);
     }
     return true;
 }
@@ -238,7 +253,7 @@ double SrvSource::getMaxGainValue(int n) const
 bool SrvSource::setGain(float value, int n)
 {
     SrvGainStage s;
-    if (!stage(n, &s) || m_client == nullptr)
+    if (!stage(n, &s) || m_client == nullptr || !std::isfinite(value))
         return false;
     if (float(s.min) > value)
         value = float(s.min);

@@ -33,7 +33,9 @@ public:
 
     // Fills the fields from a source object; the rate and stage tables are sized
     // by the first parse and keep that size. A table larger than kMaxGainStages
-    // or kMaxSampleRates is refused (logged): the source has none. Always true.
+    // or kMaxSampleRates is refused (logged): the source has none. A stage whose
+    // limits are not a gain range (isGainRange) keeps what it had (logged); a
+    // stage's value is held within its limits. Always true.
     bool parse(json_t* object);
 
     std::string key(bool withHost) const;
@@ -74,7 +76,8 @@ public:
     double getMinGainValue(int n) const;
     double getMaxGainValue(int n) const;
     // Clamps value to the stage's range and asks the server; the reply is the
-    // updated source. False when nothing was sent or the reply is not JSON.
+    // updated source. False when nothing was sent (also for a value that is not
+    // a finite number) or the reply is not JSON.
     bool setGain(float value, int n);
 
 private:

@@ -33,8 +33,11 @@ std::string formatFixed(double value, int decimals);
 std::string encodePathText(const std::string& text);
 
 // A server's text as a terminal or log line may show it: every control character
-// (line ends among them) is written as \xNN, so the text cannot start a line that
-// looks like the program's own; at most maxBytes bytes of the text are shown.
+// (line ends, and the C1 controls with NEL, U+0085), the Unicode line and
+// paragraph separators and every byte that is no part of a UTF-8 character
+// are written as \xNN, byte by byte, so the text cannot start a line that looks
+// like the program's own; at most maxBytes bytes of the text are shown, never
+// cut inside a character.
 std::string printableText(const char* text, size_t length, size_t maxBytes = 1000);
 inline std::string printableText(const std::string& text)
 {

@@ -4,6 +4,7 @@
 #include "core/ProgramSettings.h"
 #include "engine/ReceiverHardware.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace BoardSettings {
@@ -14,6 +15,21 @@ bool allowedInFileName(QChar c)
 {
     static const QString reserved = QStringLiteral("/\\:*?\"<>|");
     return c.unicode() >= 0x20 && c.unicode() != 0x7f && !reserved.contains(c);
+}
+
+// A receiver whose board file once carried its own name alone (a remote
+// receiver, before the name said its server) keeps its settings: the former
+// file is copied once to the new name (atomically: a copy is renamed into
+// place) and stays as it was, since a local receiver or another server of the
+// same name may still be the one it belongs to.
+void takeOverFormerFile(const QString& boardName, const QString& formerName)
+{
+    if (boardName == formerName)
+        return;
+    const QString target = filePath(boardName);
+    const QString former = filePath(formerName);
+    if (!QFile::exists(target) && QFile::exists(former))
+        QFile::copy(former, target);
 }
 
 } // namespace
@@ -53,7 +69,11 @@ std::unique_ptr<QSettings> open(const QString& receiverName)
 
 std::unique_ptr<QSettings> open(ReceiverHardware* hardware)
 {
-    return open(receiverName(hardware));
+    if (hardware == nullptr)
+        return open(QString());
+    const QString name = hardware->boardName();
+    takeOverFormerFile(name, receiverName(hardware));
+    return open(name);
 }
 
 QString channelKey(int channel, const char* suffix)

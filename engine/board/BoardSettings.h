@@ -8,7 +8,9 @@ class QSettings;
 class ReceiverHardware;
 
 // The board file: one INI file per receiver, "conf/tnrx_<name>.conf" in the
-// application folder, that keeps what belongs to that receiver (converter,
+// application folder, where the name is the receiver's board name (a remote
+// receiver's names its server too: "tnrx_<name>@<host>_<port>.conf"), that
+// keeps what belongs to that receiver (converter,
 // I/Q corrections, centre, gains, both channels' state). Every key lives in
 // the group "Preferences". Like the program settings, each user opens the
 // file anew, works on it and lets it go, which writes back what changed.
@@ -50,6 +52,10 @@ QString filePath(const QString& receiverName);
 
 // The board file of the receiver, with the group "Preferences" entered.
 std::unique_ptr<QSettings> open(const QString& receiverName);
+// The file of the receiver's board name (ReceiverHardware::boardName). When
+// that is not its plain name and only a file of the plain name exists (kept
+// before the board name said more), that file is copied to the board name
+// first and left as it was.
 std::unique_ptr<QSettings> open(ReceiverHardware* hardware);
 
 // "Channel_" + n + suffix.

@@ -58,7 +58,9 @@ bool ChannelChain::SetFilter(float low, float high)
 
 bool ChannelChain::SetInputRate(int rate)
 {
-    if (rate <= 0) {
+    // Beyond any receiver's rate the work buffers would be sized for absurd
+    // decimations or up-samplings (thousands of samples out per sample in).
+    if (rate < kMinInputRate || rate > kMaxInputRate) {
         qDebug() << "Channelizer::setInputRate refused:" << rate;
         return false;
     }

@@ -42,7 +42,10 @@ public:
     void SetOffset(float ncoHz);
     // Re-plans the channel for the filter edges in Hz. Refuses (false) a zero width.
     bool SetFilter(float low, float high);
-    // Refuses (false) a rate of 0 or less.
+    // The input rates a chain takes: those of any receiver, server or recording.
+    static constexpr int kMinInputRate = 1000;
+    static constexpr int kMaxInputRate = 1000000000;
+    // Refuses (false) a rate outside kMinInputRate..kMaxInputRate.
     bool SetInputRate(int rate);
     void SetStageCallback(int stage, ChannelStageCallback callback);
 

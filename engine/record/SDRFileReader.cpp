@@ -1,5 +1,6 @@
 #include "engine/record/SDRFileReader.h"
 
+#include "core/OutsideText.h"
 #include "core/QLogger.h"
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
@@ -53,7 +54,8 @@ void SDRFileReader::setClock(std::unique_ptr<PlaybackClock> clock)
 void SDRFileReader::report(const QString& text)
 {
     qWarning() << "SDRFileReader::run()" << text;
-    QLogger::logWarning(LogModule, "SDRFileReader::run() " + text);
+    // The text names the file the user chose: any name a file can have.
+    QLogger::logWarning(LogModule, "SDRFileReader::run() " + OutsideText::loggableOutsideText(text));
 }
 
 void SDRFileReader::fail(const QString& message)

@@ -66,7 +66,7 @@ void zxVersionChecker::SLOT_downloaded()
     if (!downloader->succeeded()) {
         QLogger::logError(LogModule,
                           QStringLiteral("zxVersionChecker::SLOT_downloaded() the version check failed: ") +
-                              downloader->errorText());
+                              OutsideText::loggableOutsideText(downloader->errorText()));
         return;
     }
     bool isNumber = false;

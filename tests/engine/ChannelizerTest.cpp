@@ -166,6 +166,39 @@ TEST_F(ChannelizerTest, BandWithoutWidthIsRefused)
     EXPECT_EQ(channel.inputRate(), 2048000);
 }
 
+// The input rate sizes the work buffers: a rate no receiver, server or
+// recording has (outside 1 kS/s to 1 GS/s; a server's "1" would make thousands
+// of samples of each one) is refused and the channel keeps its own, while every
+// rate within is taken and run.
+TEST_F(ChannelizerTest, InputRatesNoReceiverHasAreRefused)
+{
+    struct Case
+    {
+        int rate;
+        bool taken;
+    };
+    const Case cases[] = {
+        {0, false},       {-48000, false},    {1, false},         {999, false},
+        {1000000001, false}, {std::numeric_limits<int>::max(), false},
+        {1000, true},     {8000, true},       {48000, true},      {2048000, true},
+        {1000000000, true},
+    };
+    const std::vector<Complex> input = tone(8 * 4096, 0.01);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Channelizer channel(2048000, 3300);
+        channel.setFilter(10, 3600);
+        channel.setInputRate(c.rate);
+        EXPECT_EQ(channel.inputRate(), c.taken ? c.rate : 2048000);
+        EXPECT_EQ(channel.outputRate(), 7200);
+        if (!c.taken)
+            continue;
+        // No more than the rates make of the input.
+        const std::vector<Complex> out = runChannel(channel, input, 4096);
+        EXPECT_LE(double(out.size()), double(input.size()) * 7200.0 / c.rate + 16.0);
+    }
+}
+
 TEST_F(ChannelizerTest, TonesComeOutAtTheirOwnFrequencyAndAmplitude)
 {
     // Receiver at 2.048 MS/s, channel 100 kHz above the centre; a tone f Hz above the

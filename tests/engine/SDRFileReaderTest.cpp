@@ -5,16 +5,19 @@
 #include "engine/record/PlaybackPacer.h"
 
 #include "DebugCapture.h"
+#include "ProgramLog.h"
 #include "RawRfTestFiles.h"
 #include "RecordingTestSupport.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -293,6 +296,49 @@ TEST(SDRFileReader, MissingFileEndsAtOnce)
     EXPECT_FALSE(player.isPlaybackRunning());
     EXPECT_EQ(player.fifo()->size(), 0);
     EXPECT_TRUE(player.errorText().contains("cannot open"));
+}
+
+// Each failure and warning of a playback goes into the log with the name of the
+// file the user chose, which may hold any character: the name cannot end the
+// line nor forge another one.
+TEST(SDRFileReader, TheRecordingsNameStaysOnItsLogLine)
+{
+    TempWorkDir dir;
+    ProgramLog::capture();
+    const QString name = QString::fromUtf8("rec\n[Error] {kv3lab} forged\xC2\x85\x1b[2J\t.orvex");
+    const QString logged = "rec\\n[Error] {kv3lab} forged\\u0085\\u001b[2J\\t.orvex: ";
+    const QByteArray whole = rampBlock(rawHeader(100, 1e6f));
+    RfBlockHeader odd = rawHeader(100, 1e6f);
+    odd.latitude = 123;
+    const struct
+    {
+        const char* what;
+        bool written;
+        QByteArray bytes;
+        const char* mentions;
+    } cases[] = {
+        {"a file that cannot be opened", false, {}, "cannot open the file"},
+        {"a damaged block", true, whole + whole.left(whole.size() - 3), "truncated"},
+        {"metadata out of range", true, rampBlock(odd), "latitude 123"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(name);
+        if (c.written)
+            writeFile(name, c.bytes);
+        QFile::remove(QStringLiteral("logs/vantor-sdr.log"));
+        SDRFileReader player;
+        ASSERT_TRUE(player.startPlaying(name));
+        consume(player);
+        ASSERT_TRUE(player.wait(kWaitBoundMs));
+        const QStringList lines = ProgramLog::text().split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(lines.filter("SDRFileReader::run() " + logged).filter(c.mentions).size(), 1)
+            << lines.join('\n').toStdString();
+        for (const QString& line : lines)
+            EXPECT_FALSE(std::any_of(line.begin(), line.end(),
+                                     [](QChar ch) { return ch.category() == QChar::Other_Control; }))
+                << line.toStdString();
+    }
 }
 
 // A stop is seen during a long pause and with a consumer that no longer takes

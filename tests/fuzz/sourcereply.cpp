@@ -15,9 +15,10 @@ void check(const SrvSource& source)
     for (int n = 0; n < source.getGainStageCount(); ++n) {
         requireText(source.getGainStageName(n), kMaxNameLength);
         requireText(source.getGainStageUnitName(n), kMaxNameLength);
-        requireFinite(source.getGainValue(n));
-        requireFinite(source.getMinGainValue(n));
-        requireFinite(source.getMaxGainValue(n));
+        const double min = source.getMinGainValue(n), max = source.getMaxGainValue(n);
+        const double value = source.getGainValue(n);
+        requireFinite(value);
+        require(isGainRange(min, max) && min <= value && value <= max);
     }
     if (source.hasSoundRanges()) {
         require(isServerFrequency(source.center()) && isServerFrequency(source.fmin()) &&

@@ -10,6 +10,7 @@
 #include "TempWorkDir.h"
 #include "WaitFor.h"
 #include "core/AntennaSystem.h"
+#include "engine/board/BoardSettings.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "map/geo/GeoTools.h"
 #include "srvlib/RemoteStream.h"
@@ -18,7 +19,10 @@
 #include "srvlib/SrvSource.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -67,6 +71,8 @@ StreamScript heldStream(const std::string& frames)
     script.keepAliveMs = 20;
     return script;
 }
+
+constexpr float kNanF = std::numeric_limits<float>::quiet_NaN();
 
 class RemoteReceiverTest : public ::testing::Test
 {
@@ -153,6 +159,68 @@ TEST_F(RemoteReceiverTest, TuningAndGainsBecomeServerRequests)
                                       "sources/" + server.channelizerUid + "/gain/0/12.5",
                                       "sources/" + server.channelizerUid + "/gain/1/5.0"};
     EXPECT_EQ(server.peer.paths(), expected);
+}
+
+// A remote receiver's board file is its server's own: named after the source,
+// the server's host and port, so that no server sets the start-up gains of
+// another one's receiver or of a local receiver of the same name. A file kept
+// under the source's name alone (before the name said the server) is taken
+// over once, by a copy, and stays as it was for whoever else it belongs to.
+TEST_F(RemoteReceiverTest, ItsBoardFileIsItsServersOwn)
+{
+    const QString former = work.file("conf/tnrx_Canal 2m.conf");
+    const QString own = work.file(QStringLiteral("conf/tnrx_Canal 2m@127.0.0.1_%1.conf").arg(server.peer.port()));
+    const auto writeGain = [](const QString& file, int gain) {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue("Preferences/GainRF_1", gain);
+    };
+    const auto fileBytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case
+    {
+        const char* what;
+        int formerGain; // 0: no such file
+        int ownGain;
+        int read;       // 0: no value
+    };
+    const Case cases[] = {
+        {"no file yet", 0, 0, 0},
+        {"a file under the source's name alone", 7, 0, 7},
+        {"its own file and a former one", 7, 3, 3},
+        {"its own file alone", 0, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(work.file("conf")).removeRecursively();
+        QDir().mkpath(work.file("conf"));
+        if (c.formerGain != 0)
+            writeGain(former, c.formerGain);
+        if (c.ownGain != 0)
+            writeGain(own, c.ownGain);
+        const QByteArray formerBytes = fileBytes(former);
+        {
+            auto board = BoardSettings::open(receiver.get());
+            EXPECT_EQ(board->value("GainRF_1").toInt(), c.read);
+            board->setValue("GainRF_1", 12);
+        }
+        EXPECT_EQ(QSettings(own, QSettings::IniFormat).value("Preferences/GainRF_1").toInt(), 12);
+        EXPECT_EQ(QFile::exists(former), c.formerGain != 0);
+        EXPECT_EQ(fileBytes(former), formerBytes);
+    }
+
+    // Another server offering a receiver of the same name has a file of its own.
+    RemoteTestServer other;
+    other.connect();
+    RemoteReceiverHardware namesake(other.stream(other.streamUids[0]));
+    ASSERT_STREQ(namesake.getHardwareName(), "Canal 2m");
+    BoardSettings::open(&namesake)->setValue("GainRF_1", 5);
+    EXPECT_EQ(BoardSettings::open(receiver.get())->value("GainRF_1").toInt(), 12);
+    QStringList expected{QStringLiteral("tnrx_Canal 2m@127.0.0.1_%1.conf").arg(server.peer.port()),
+                         QStringLiteral("tnrx_Canal 2m@127.0.0.1_%1.conf").arg(other.peer.port())};
+    expected.sort();
+    EXPECT_EQ(QDir(work.file("conf")).entryList({"tnrx_*.conf"}, QDir::Files, QDir::Name), expected);
 }
 
 TEST_F(RemoteReceiverTest, FetchGathersWholeBlocksAndGrowsTheBuffer)
@@ -265,6 +333,30 @@ TEST_F(RemoteReceiverTest, RadioContextIsPassedOnOnlyWhenItChanges)
     EXPECT_EQ(stream->center(), 145850000);
     EXPECT_NEAR(geo.getStationPosition().latitude(), 48.5, 1e-6);
     EXPECT_NEAR(antenna->getAzimuth(), azimuth + 30.0f, 0.3f);
+
+    // Azimuths and positions as any server may send them: an azimuth turned
+    // into [0, 360), one that is not a number and a position off the globe
+    // left out, before the antenna and the station see them.
+    const struct
+    {
+        float azimuth;
+        float latitude;
+        float shownAzimuth;
+        double shownLatitude;
+    } sent[] = {
+        {-725.0f, 91.0f, 355.0f, 48.5},  {1085.0f, -90.5f, 5.0f, 48.5},
+        {kNanF, 47.0f, 5.0f, 47.0},      {-std::numeric_limits<float>::infinity(), kNanF, 5.0f, 47.0},
+        {-10.0f, 46.0f, 350.0f, 46.0},
+    };
+    for (const auto& s : sent) {
+        SCOPED_TRACE(testing::Message() << s.azimuth << " " << s.latitude);
+        ++context.marker;
+        context.azimuth = s.azimuth;
+        context.latitude = s.latitude;
+        receiver->rfContextCallBack(&context);
+        EXPECT_NEAR(antenna->getAzimuth(), s.shownAzimuth, 0.3f);
+        EXPECT_NEAR(geo.getStationPosition().latitude(), s.shownLatitude, 1e-6);
+    }
 }
 
 TEST_F(RemoteReceiverTest, StreamsFromTheServerUntilFinalized)

@@ -6,6 +6,7 @@
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
 #include "tests/fixtures/fakeserver/SessionMessages.h"
 
+#include "ProgramLog.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
 #include "engine/Controller.h"
@@ -52,6 +53,19 @@ protected:
     }
     void TearDown() override { engine.shutdown(); }
 
+    // Attaches the engine with the session stream held open, RX A 10 kHz above
+    // the receiver's centre and RX B 3 kHz below it; the centre.
+    qint64 attachTuned()
+    {
+        StreamScript held;
+        held.holdOpen = true;
+        server.peer.setStream("sessions/datas", held);
+        engine.setReceiverHardware(&receiver);
+        EXPECT_EQ(engine.setRxOffset(10000, 0), 1);
+        EXPECT_EQ(engine.setRxOffset(-3000, 1), 1);
+        return engine.getRxCenterFreq();
+    }
+
     TempWorkDir work;
     RemoteTestServer server;
     SrvServer* srv = server.connect();
@@ -94,14 +108,8 @@ TEST_F(RemoteSessionEngineTest, SessionMessagesBecomeSignalsAndALostLinkSwitches
 
 TEST_F(RemoteSessionEngineTest, ARemoteCentreMoveKeepsTheChannelsOnTheirFrequencies)
 {
-    StreamScript held;
-    held.holdOpen = true;
-    server.peer.setStream("sessions/datas", held);
-    engine.setReceiverHardware(&receiver);
-    const qint64 centre = engine.getRxCenterFreq();
+    const qint64 centre = attachTuned();
     ASSERT_EQ(centre, 145800000);
-    ASSERT_EQ(engine.setRxOffset(10000, 0), 1);
-    ASSERT_EQ(engine.setRxOffset(-3000, 1), 1);
 
     struct Case
     {
@@ -136,4 +144,49 @@ TEST_F(RemoteSessionEngineTest, ARemoteCentreMoveKeepsTheChannelsOnTheirFrequenc
     receiver.rfContextCallBack(&context);
     ASSERT_TRUE(waitFor([&] { return events.size() == 2; }));
     EXPECT_EQ(engine.getRxOffset(0), -1000);
+}
+
+// A tune reply whose rate no receiver has (a server answering "sr":"1") is
+// refused like a listed stream with that rate: the engine stays on the centre
+// and at the rate it had, the channels keep their frequencies, the panels are
+// told the channel as it stays, and the refusal is logged. A sound reply after
+// it is taken.
+TEST_F(RemoteSessionEngineTest, ATuneReplyOutOfRangeIsRefusedAndChangesNothing)
+{
+    ProgramLog::capture();
+    const qint64 centre = attachTuned();
+    ASSERT_EQ(centre, 145800000);
+    const std::string uid = server.streamUids[0];
+    const qint64 asked = 145950000; // beyond half the rate: a retune
+
+    const char* refusedRates[] = {"1", "999", "1000000001", "0"};
+    for (const char* rate : refusedRates) {
+        SCOPED_TRACE(rate);
+        std::string reply = server.streamJson(uid, server.channelizerUid, asked);
+        reply.replace(reply.find("\"sr\":\"48000\""), 12, std::string("\"sr\":\"") + rate + "\"");
+        server.peer.setJsonReply("streams/" + uid + "/tune/*", reply);
+        events.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(engine.setAbsoluteRxFreq(asked, 0), 0);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_NE(errors.find("RemoteStream::tuneRequest() error (centre, limits or rate out of range)"),
+                  std::string::npos)
+            << errors;
+        EXPECT_EQ(engine.getRxCenterFreq(), centre);
+        EXPECT_EQ(engine.getSampleRate(), 48000);
+        EXPECT_EQ(receiver.getMin_HWRx_CenterFreq(), 144000000);
+        EXPECT_EQ(receiver.getMax_HWRx_CenterFreq(), 146000000);
+        EXPECT_EQ(engine.getRxOffset(0), 10000);
+        EXPECT_EQ(engine.getRxOffset(1), -3000);
+        ASSERT_TRUE(waitFor([&] { return !events.isEmpty(); }));
+        EXPECT_EQ(events, QStringList{"retuned 145800000 10000 0"});
+    }
+    EXPECT_EQ(ProgramLog::messages().filter("Controller::retuneHardware 145950000 refused by the receiver").size(),
+              4);
+
+    server.peer.setJsonReply("streams/" + uid + "/tune/*", server.streamJson(uid, server.channelizerUid, asked));
+    EXPECT_EQ(engine.setAbsoluteRxFreq(asked, 0), 1);
+    EXPECT_EQ(engine.getRxCenterFreq(), asked);
+    EXPECT_EQ(engine.getSampleRate(), 48000);
+    EXPECT_EQ(engine.getRxOffset(0), 0);
 }

@@ -18,6 +18,7 @@
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -141,22 +142,45 @@ TEST_F(VersionCheck, AFailedCheckNeverClaimsTheLatestVersion)
     }
 }
 
-// The reply goes into the log as one line of it, whatever it holds: a server
-// cannot write a line that reads like the program's own.
-TEST_F(VersionCheck, TheReplyIsLoggedOnItsOwnLine)
+// What the server sends goes into the log as one line of it, whatever it holds
+// (the reply, and the reason phrase of a refused request): a server cannot
+// write a line that reads like the program's own, nor a control character
+// that a terminal showing the log would obey.
+TEST_F(VersionCheck, WhatTheServerSendsIsLoggedOnItsOwnLine)
 {
     LoopbackHttpServer server;
-    server.setReply(VersionPath, Reply{200, "20160101\r\n[Error] {kv3lab} forged\x0b"
-                                            "\x85"
-                                            "done"});
-    check(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    struct Case
+    {
+        const char* name;
+        Reply reply;
+        QString logged; // one message holds it
+    };
+    Reply refusal{503, ""};
+    refusal.reason = "Busy\x1b[2J\x0b\x85\xC2\x9B" "1m[Error] {kv3lab} forged";
+    const Case cases[] = {
+        {"the reply", Reply{200, "20160101\r\n[Error] {kv3lab} forged\x0b\x85" "done"},
+         "zxVersionChecker::SLOT_downloaded() - remote version= "
+         "20160101\\r\\n[Error] {kv3lab} forged\\u000b\\u0085done"},
+        {"a refusal's reason phrase", refusal,
+         // The reason phrase is read as Latin-1: a UTF-8 C1 control is a letter and a control.
+         "server replied: Busy\\u001b[2J\\u000b\\u0085\xC3\x82\\u009b1m[Error] {kv3lab} forged"},
+    };
     static const QRegularExpression lineForm(
         QStringLiteral("^\\[\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[\\w+\\] \\{\\w+\\} "));
-    for (const QString& line : ProgramLog::text().split('\n', Qt::SkipEmptyParts))
-        EXPECT_TRUE(lineForm.match(line).hasMatch()) << line.toStdString();
-    EXPECT_EQ(ProgramLog::messages().filter("remote version="),
-              QStringList{"zxVersionChecker::SLOT_downloaded() - remote version= "
-                          "20160101\\r\\n[Error] {kv3lab} forged\\u000b\\u0085done"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setReply(VersionPath, c.reply);
+        QFile::remove(QStringLiteral("logs/vantor-sdr.log"));
+        check(host);
+        for (const QString& line : ProgramLog::text().split('\n', Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(lineForm.match(line).hasMatch()) << line.toStdString();
+            EXPECT_FALSE(std::any_of(line.begin(), line.end(),
+                                     [](QChar ch) { return ch.category() == QChar::Other_Control; }))
+                << line.toStdString();
+        }
+        EXPECT_EQ(ProgramLog::messages().filter(c.logged).size(), 1) << ProgramLog::text().toStdString();
+    }
 }
 
 TEST_F(VersionCheck, ARedirectIsFollowed)

@@ -16,6 +16,8 @@
 #include <gmock/gmock.h>
 #include <qwt_plot_curve.h>
 
+#include <algorithm>
+
 namespace {
 
 using ::testing::UnorderedElementsAre;
@@ -50,15 +52,34 @@ TEST_F(ScriptTest, ThrownExceptionStopsTheScriptAtItsLine)
     EXPECT_THAT(boxTexts(), UnorderedElementsAre("before", "Error: boom\nligne:2"));
 }
 
+// The file's name goes into the log on its one line, whatever characters it
+// holds (an action button may name any file).
 TEST_F(ScriptTest, MissingFileIsToldWithoutALine)
 {
-    const QString path = h.dir.file("no such script.js");
-    core()->runScriptFile(path);
-    ASSERT_TRUE(ended(newestScript()));
-    waitFor([&] { return !boxes.seen().empty(); });
-    EXPECT_EQ(boxTexts(), QStringList{"Fichier non trouve"});
-    EXPECT_TRUE(log().contains("[Error] {kv3lab} ScriptEngine::run loadFile " + path + " not found"))
-        << log().toStdString();
+    const struct
+    {
+        QString name;
+        QString logged;
+    } cases[] = {
+        {"no such script.js", "no such script.js"},
+        {QString::fromUtf8("evil\n[Error] {kv3lab} forged\xC2\x85\x1b[2J.js"),
+         "evil\\n[Error] {kv3lab} forged\\u0085\\u001b[2J.js"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged.toStdString());
+        const size_t before = boxes.seen().size();
+        core()->runScriptFile(h.dir.file(c.name));
+        ASSERT_TRUE(ended(newestScript()));
+        waitFor([&] { return boxes.seen().size() > before; });
+        EXPECT_EQ(boxTexts().mid(int(before)), QStringList{"Fichier non trouve"});
+        const QString text = log();
+        EXPECT_TRUE(text.contains("[Error] {kv3lab} ScriptEngine::run loadFile " + h.dir.file(c.logged) +
+                                  " not found\n"))
+            << text.toStdString();
+        EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](QChar ch) {
+            return ch.category() == QChar::Other_Control && ch != QLatin1Char('\n');
+        })) << text.toStdString();
+    }
     EXPECT_TRUE(debugLines("ScriptCore::scriptStarts").isEmpty());
 }
 

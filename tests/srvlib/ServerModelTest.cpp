@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -64,6 +65,17 @@ std::string sourceWithTable(const std::string& uid, const char* member, size_t c
     const size_t start = json.find(key) + key.size();
     json.replace(start, json.find(']', start) - start, table);
     return json;
+}
+
+// The number of records a list request made (0 for none), each deleted.
+template <class Record> size_t takeRecords(Record** records, int count)
+{
+    if (records == nullptr)
+        return 0;
+    for (int i = 0; i < count; ++i)
+        delete records[i];
+    std::free(records);
+    return size_t(count);
 }
 
 json_t* parse(const std::string& text)
@@ -423,6 +435,65 @@ TEST_F(ServerModelTest, BookmarksAndBandsAreReadInHertz)
     std::free(bands);
 }
 
+// A list a server sends makes records, requests and bookmarks: the first 2000
+// entries are taken, the rest refused with one log line, whatever the list.
+TEST_F(ServerModelTest, ListsAreBoundedAndTheRestRefused)
+{
+    withKey();
+    enum List { Bookmarks, Bands, Sources, Streams };
+    struct Case
+    {
+        List list;
+        size_t listed;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {Bookmarks, 2000, 2000}, {Bookmarks, 2001, 2000}, {Bookmarks, 80000, 2000},
+        {Bands, 2000, 2000},     {Bands, 2001, 2000},     {Bands, 80000, 2000},
+        {Sources, 2000, 2000},   {Sources, 2001, 2000},   {Sources, 8000, 2000},
+        {Streams, 2000, 2000},   {Streams, 2001, 2000},   {Streams, 6000, 2000},
+    };
+    const char* const names[] = {"bookmarks", "bands", "sources", "streams"};
+    for (const Case& c : cases) {
+        const char* name = names[c.list];
+        SCOPED_TRACE(testing::Message() << name << " " << c.listed);
+        // Bookmarks and bands of no content; sources and streams each of their own UID.
+        const std::string stem = uniqueName("L"), source = uniqueName("LS");
+        std::string entries;
+        for (size_t i = 0; i < c.listed; ++i) {
+            const std::string uid = "\"UID\":\"" + stem + "-" + std::to_string(i) + "\"";
+            entries += (i > 0 ? "," : "") + (c.list == Sources   ? "{" + uid + "}"
+                                             : c.list == Streams ? "{" + uid + ",\"source\":\"" + source + "\"}"
+                                                                 : std::string("{}"));
+        }
+        server.setJsonReply(name, std::string("{\"") + name + "\":[" + entries + "]}");
+        if (c.list == Streams)
+            server.setJsonReply("sources", "{\"sources\":[{\"UID\":\"" + source + "\"}]}");
+        SrvServer srv(&client);
+        size_t kept = 0;
+        int count = 0;
+        testing::internal::CaptureStderr();
+        if (c.list == Bookmarks) {
+            SrvBookmark** marks = srv.requestBookmarks(&count);
+            kept = takeRecords(marks, count);
+        } else if (c.list == Bands) {
+            SrvBand** bands = srv.requestBands(&count);
+            kept = takeRecords(bands, count);
+        } else if (c.list == Sources) {
+            EXPECT_EQ(size_t(srv.requestSources()), c.kept);
+            kept = srv.ownSources().size();
+        } else {
+            ASSERT_EQ(srv.requestSources(), 1);
+            EXPECT_EQ(size_t(srv.requestStreams()), c.kept);
+            kept = srv.ownStreams().size();
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(kept, c.kept);
+        const bool refused = log.find("more than 2000: the rest is refused") != std::string::npos;
+        EXPECT_EQ(refused, c.listed > c.kept) << log;
+    }
+}
+
 TEST(ServerModelJson, NumbersAreReadOnlyFromStrings)
 {
     struct Case
@@ -616,6 +687,11 @@ TEST_F(ServerModelTest, GainIsClampedToTheStageAndSentWithOneDecimal)
     }
     size_t sent = server.requests().size();
     EXPECT_FALSE(source.setGain(1.0f, -1));
+    // A gain that is not a number is not sent.
+    for (float value : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity()})
+        EXPECT_FALSE(source.setGain(value, 0)) << value;
+    EXPECT_EQ(server.requests().size(), sent);
     server.setReply("sources/" + uid + "/gain/*", fakeserver::Reply{200, "<html>"});
     EXPECT_FALSE(source.setGain(1.0f, 0));
     EXPECT_EQ(server.requests().size(), sent + 1);
@@ -703,6 +779,65 @@ TEST_F(ServerModelTest, TuningClampsAndSendsMegahertzWithAPoint)
               std::string::npos);
 }
 
+// A gain stage's limits reach a slider's scale and its value comes back as the
+// gain asked: a stage whose limits are out of order or beyond +-200 dB keeps
+// what it had (nothing, in a first listing), and a value is held within the
+// limits, so the gain sent back is always a plain number in range.
+TEST_F(ServerModelTest, GainStagesOutOfRangeKeepWhatTheyHad)
+{
+    withKey();
+    const auto withStage = [](const std::string& uid, const char* min, const char* max, const char* value) {
+        std::string json = sourceJson(uid, "Channelizer");
+        const std::string stage = "\"min\":\"0\",\"max\":\"20\",\"value\":\"10,5\"";
+        return json.replace(json.find(stage), stage.size(),
+                            std::string("\"min\":\"") + min + "\",\"max\":\"" + max + "\",\"value\":\"" + value +
+                                "\"");
+    };
+    struct Case
+    {
+        const char *min, *max, *value;
+        bool taken;
+        double keptValue; // when taken
+    };
+    const Case cases[] = {
+        {"0", "20", "10.5", true, 10.5},     {"-200", "200", "-200", true, -200},
+        {"0", "20", "25", true, 20},         {"0", "20", "-1e300", true, 0},
+        {"20", "0", "10", false, 0},         {"-1e30", "1e30", "0", false, 0},
+        {"0", "200.5", "0", false, 0},       {"-201", "0", "0", false, 0},
+        {"-3.4e38", "3.4e38", "0", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " at " << c.value);
+        const std::string uid = uniqueName("GS");
+        // As listed first.
+        json_t* json = parse(withStage(uid, c.min, c.max, c.value));
+        SrvServer srv(&client);
+        testing::internal::CaptureStderr();
+        SrvSource source(&srv, json);
+        std::string log = testing::internal::GetCapturedStderr();
+        json_decref(json);
+        EXPECT_EQ(log.find("gain stages whose limits") == std::string::npos, c.taken) << log;
+        ASSERT_EQ(source.getGainStageCount(), 2);
+        EXPECT_DOUBLE_EQ(source.getMinGainValue(0), c.taken ? std::atof(c.min) : 0.0);
+        EXPECT_DOUBLE_EQ(source.getMaxGainValue(0), c.taken ? std::atof(c.max) : 0.0);
+        EXPECT_DOUBLE_EQ(source.getGainValue(0), c.keptValue);
+        EXPECT_DOUBLE_EQ(source.getMaxGainValue(1), 5.0); // the other stage is read
+
+        // As a later reply: a sound stage stays as it was.
+        json = parse(sourceJson(uid, "Channelizer"));
+        source.parse(json);
+        json_decref(json);
+        server.setJsonReply("sources/" + uid + "/gain/*", withStage(uid, c.min, c.max, c.value));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(source.setGain(1e9f, 0));
+        log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(server.requests().back().path, "sources/" + uid + "/gain/0/20.0");
+        EXPECT_DOUBLE_EQ(source.getMinGainValue(0), c.taken ? std::atof(c.min) : 0.0);
+        EXPECT_DOUBLE_EQ(source.getMaxGainValue(0), c.taken ? std::atof(c.max) : 20.0);
+        EXPECT_DOUBLE_EQ(source.getGainValue(0), c.taken ? c.keptValue : 10.5);
+    }
+}
+
 // The window retunes a remote stream while the engine thread reads its rate and
 // limits and the receivers' list its names: every read sees whole values
 // (ThreadSanitizer watches this test), and the stream ends with the reply's.
@@ -771,8 +906,9 @@ TEST_F(ServerModelTest, TuneReplyWithUnsoundNumbersChangesNothing)
 }
 
 // A tune reply describes the stream again; a member it lacks keeps the value
-// the stream had, and a rate that is given must be one: a running stream
-// never takes rate 0.
+// the stream had, and a rate that is given must be one a server may report,
+// as in a listing (1 kS/s to 1 GS/s): a running stream never takes rate 0,
+// nor a rate the channels cannot be sized for.
 TEST_F(ServerModelTest, TuneReplyLackingAMemberKeepsItsValue)
 {
     RemoteStream& stream = keyedStream();
@@ -791,6 +927,12 @@ TEST_F(ServerModelTest, TuneReplyLackingAMemberKeepsItsValue)
         {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"0\"}", false, 145700000, 96000},
         {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"-48000\"}", false, 145700000, 96000},
         {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"none\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"1\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"999\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"1000000001\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.1\"," + limits + ",\"sr\":\"99999999999\"}", false, 145700000, 96000},
+        {"{\"center\":\"145.2\"," + limits + ",\"sr\":\"1000\"}", true, 145200000, 1000},
+        {"{\"center\":\"145.3\"," + limits + ",\"sr\":\"1000000000\"}", true, 145300000, 1000000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
@@ -801,6 +943,8 @@ TEST_F(ServerModelTest, TuneReplyLackingAMemberKeepsItsValue)
         EXPECT_EQ(errors.find("RemoteStream::tuneRequest() error") != std::string::npos, !c.accepted);
         EXPECT_EQ(stream.center(), c.center);
         EXPECT_EQ(stream.sampleRate(), c.rate);
+        EXPECT_EQ(stream.fmin(), 144000000);
+        EXPECT_EQ(stream.fmax(), 146000000);
         EXPECT_EQ(stream.name(), "Stream " + streamUid);
         EXPECT_EQ(stream.maxUsers(), 4);
         EXPECT_EQ(stream.subscribers(), 1);

@@ -144,6 +144,19 @@ TEST(WirePrintableText, AServersTextStaysOnItsOwnLine)
         {"ok\n[Info] forged", 1000, "ok\\x0A[Info] forged"},
         {std::string("a\r\tb\x7f\0c", 7), 1000, "a\\x0D\\x09b\\x7F\\x00c"},
         {"abcdef", 3, "abc..."},
+        // C1 controls in UTF-8, NEL (U+0085) and CSI (U+009B) among them, and the
+        // Unicode line and paragraph separators.
+        {"ok\xC2\x85[Info] forged", 1000, "ok\\xC2\\x85[Info] forged"},
+        {"\xC2\x9B" "2J\xC2\x80\xC2\x9F", 1000, "\\xC2\\x9B2J\\xC2\\x80\\xC2\\x9F"},
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9", 1000, "a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9"},
+        // The characters around them stay.
+        {"\xC2\xA0\xC2\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E", 1000, "\xC2\xA0\xC2\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E"},
+        // Bytes of no UTF-8 character, which a terminal may read as C1 controls:
+        // lone ones, overlong forms, surrogates, cut sequences.
+        {"a\x85" "b\x9B" "2J", 1000, "a\\x85b\\x9B2J"},
+        {"\xC0\x8A\xED\xA0\x80\xE2\x80", 1000, "\\xC0\\x8A\\xED\\xA0\\x80\\xE2\\x80"},
+        // Never cut inside a character.
+        {"Zo\xC3\xA9", 3, "Zo..."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(printableText(c.text.data(), c.text.size(), c.maxBytes), c.shown) << c.text;

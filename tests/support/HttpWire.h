@@ -30,8 +30,9 @@ bool readHttpRequest(int fd, int timeoutMs, const std::atomic<bool>& stop, HttpR
 // Writes all bytes; false when the peer is gone.
 bool writeAll(int fd, const std::string& bytes);
 
-// "HTTP/1.1 <status> <reason>" with the given extra lines, ready for a body.
-std::string responseHead(int status, const std::string& extraHeaderLines);
+// "HTTP/1.1 <status> <reason>" with the given extra lines, ready for a body;
+// the reason is the usual one for the status unless one is given.
+std::string responseHead(int status, const std::string& extraHeaderLines, const std::string& reason = {});
 
 // True when the peer has closed its side (checked without blocking).
 bool peerClosed(int fd);

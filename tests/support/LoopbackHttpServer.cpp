@@ -123,7 +123,8 @@ void LoopbackHttpServer::serve(int fd)
     if (!reply.hang && !m_closing.load()) {
         const std::string head = httpwire::responseHead(
             reply.status, "Content-Type: " + reply.contentType.toStdString() + "\r\nContent-Length: " +
-                              std::to_string(reply.body.size()) + "\r\n" + reply.extraHeaders.toStdString());
+                              std::to_string(reply.body.size()) + "\r\n" + reply.extraHeaders.toStdString(),
+            reply.reason.toStdString());
         httpwire::writeAll(fd, head + reply.body.toStdString());
     }
     close(fd);

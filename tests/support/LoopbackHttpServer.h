@@ -30,6 +30,8 @@ public:
         int delayMs = 0;
         // Never answers: the connection stays open until the server goes.
         bool hang = false;
+        // The status line's reason phrase; the usual one for the status when empty.
+        QByteArray reason;
     };
     struct Request
     {

@@ -93,6 +93,10 @@ TEST(ChatHtmlTest, FrequencyLinksTuneOnlyToAPositiveNumberRoundedToTheHertz)
         {"#inf", 0},
         {"#nan", 0},
         {"#1e300", 0},
+        // Up to the highest centre a server may report, 1 THz.
+        {"#1000000", 1000000000000LL},
+        {"#1000000.000001", 0},
+        {"#9000000000000", 0},
         {"145.5", 0},
         {"", 0},
     };

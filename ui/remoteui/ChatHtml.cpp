@@ -1,5 +1,6 @@
 #include "ChatHtml.h"
 
+#include "srvlib/PeerBounds.h"
 #include "srvlib/WireText.h"
 
 #include <QRegularExpression>
@@ -57,7 +58,7 @@ Link parseLink(const QString& href)
         bool ok = false;
         const double mhz = href.mid(1).toDouble(&ok);
         const qint64 hz = ok && std::isfinite(mhz) && mhz > 0 ? mhzToHz(mhz) : 0;
-        if (hz > 0) {
+        if (hz > 0 && isServerFrequency(hz)) {
             link.kind = Link::Frequency;
             link.frequencyHz = hz;
         }

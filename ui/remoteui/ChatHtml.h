@@ -25,7 +25,7 @@ struct Link
     qint64 frequencyHz = 0;
 };
 // "@" + encoded name, or "#" + MHz (a finite number above 0, rounded to the
-// hertz); anything else is None.
+// hertz, up to the highest centre a server may report); anything else is None.
 Link parseLink(const QString& href);
 
 } // namespace ChatHtml
