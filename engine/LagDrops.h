@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Pace.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -22,8 +24,6 @@ public:
 
 private:
     std::atomic<qint64> m_total{0};
-    qint64 m_unreported = 0;
+    Pace m_reports{kReportEveryMs};
     double m_unreportedSeconds = 0;
-    qint64 m_lastReportMs = 0;
-    bool m_reportedOnce = false;
 };

@@ -32,7 +32,7 @@ int rfContextCallBackStub(remote_rf_context* context, void* user)
     if (context == nullptr)
         return 0;
     if (user != nullptr)
-        static_cast<RemoteReceiverHardware*>(user)->rfContextCallBack(context);
+        static_cast<RemoteReceiverHardware*>(user)->contextArrived(context);
     return 1;
 }
 
@@ -409,6 +409,7 @@ int RemoteReceiverHardware::queuedBlocks() const
 void RemoteReceiverHardware::streamCallBack(Sample* samples, int count)
 {
     m_dataArrived = true;
+    m_contextPacer.poll();
     if (samples == nullptr)
         return;
     if (count <= 0 || m_queue->enqueue(samples, count, 0, nullptr) <= 0) {
@@ -416,6 +417,12 @@ void RemoteReceiverHardware::streamCallBack(Sample* samples, int count)
             qDebug() << "RemoteReceiverHW streamCallBack() qs < 0";
         std::free(samples);
     }
+}
+
+void RemoteReceiverHardware::contextArrived(const remote_rf_context* context)
+{
+    m_dataArrived = true;
+    m_contextPacer.offer(*context);
 }
 
 void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ReceiverHardware.h"
+#include "hardware/RadioContextPacer.h"
 #include "srvlib/RadioContextTracker.h"
 #include "srvlib/RemoteRfContext.h"
 
@@ -24,7 +25,8 @@ class VantorCBHandler;
 // thread fetches them; tuning is a tune request to the server and the gain
 // stages are those of the stream's source. The radio context that comes with
 // the samples (the server's centre, station position and antenna azimuth) is
-// passed on to the engine, the station location and the antenna orientation.
+// passed on to the engine, the station location and the antenna orientation,
+// newest first and at most a few times a second, whatever the server's pace.
 //
 // Every wait on the stream is bounded: a server that cannot be reached makes
 // prepareRXEngine fail, and getRXSamples gives up once the stream has ended or
@@ -98,8 +100,12 @@ public:
     void setppmError(double ppm) override;
     double getppmError() override;
 
-    // Stream thread: queues a malloc'd block (taken over, freed when refused).
+    // Stream thread: queues a malloc'd block (taken over, freed when refused),
+    // and applies a radio context held back by the pace once it is due.
     void streamCallBack(std::complex<float>* samples, int count);
+    // Stream thread: a trailer brought a new radio context, passed on
+    // (rfContextCallBack) at the pace of RadioContextPacer.
+    void contextArrived(const remote_rf_context* context);
     // Stream thread: passes a changed centre, station position or azimuth on.
     void rfContextCallBack(const remote_rf_context* context);
 
@@ -137,6 +143,8 @@ private:
     SrvServer* m_server = nullptr;
     std::unique_ptr<SampleFifo> m_queue;
     RadioContextTracker m_contextTracker; // stream thread only
+    RadioContextPacer m_contextPacer{
+        [this](const remote_rf_context& context) { rfContextCallBack(&context); }};
     char m_name[255] = "INVALID";
     std::string m_key;
     // Set from the GUI thread, read on the engine thread.

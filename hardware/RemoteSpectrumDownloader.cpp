@@ -23,7 +23,7 @@ int spectrumContextCallBackStub(remote_rf_context* context, void* user)
     if (context == nullptr)
         return 0;
     if (user != nullptr)
-        static_cast<RemoteSpectrumDownloader*>(user)->remoteCenterFreqChanged(context);
+        static_cast<RemoteSpectrumDownloader*>(user)->contextArrived(context);
     return 1;
 }
 
@@ -43,7 +43,13 @@ RemoteSpectrumDownloader::~RemoteSpectrumDownloader()
 
 bool RemoteSpectrumDownloader::queueLine(float* values, int count)
 {
+    contextPacer.poll();
     return lines.enqueue(values, count, 0, nullptr) > 0;
+}
+
+void RemoteSpectrumDownloader::contextArrived(const remote_rf_context* context)
+{
+    contextPacer.offer(*context);
 }
 
 void RemoteSpectrumDownloader::run()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SampleFifo.h"
+#include "hardware/RadioContextPacer.h"
 #include "srvlib/RemoteRfContext.h"
 
 #include <QThread>
@@ -14,7 +15,7 @@ class SrvSpectrumReader;
 // Streams the spectrum lines of one server source. The reader's own thread
 // ("spectrum_thread") queues each line; this thread converts the lines to
 // doubles and hands them on by signal. Centre changes the server reports with
-// the lines are signalled as they arrive.
+// the lines are signalled newest first, at most a few times a second.
 // A downloader runs once: its owner deletes a stopped one and makes a new one for the next start.
 class RemoteSpectrumDownloader : public QThread
 {
@@ -29,10 +30,14 @@ public:
     // stopped the reader and joined its thread.
     bool isDone() const { return done.load(); }
 
-    // Called on the reader's thread with each new radio context.
+    // Called on the reader's thread with each new radio context; passed on
+    // (remoteCenterFreqChanged) at the pace of RadioContextPacer.
+    void contextArrived(const remote_rf_context* context);
+    // Passes a changed centre on.
     void remoteCenterFreqChanged(const remote_rf_context* f);
     // Called on the reader's thread with each line (count values, malloc'd);
-    // false when the queue refused it and the line stays the caller's.
+    // false when the queue refused it and the line stays the caller's. A
+    // radio context held back by the pace is passed on once it is due.
     bool queueLine(float* values, int count);
 
 public slots:
@@ -59,4 +64,6 @@ private:
     // Only the reader's thread touches these (one reader at a time).
     bool hasContext = false;
     remote_rf_context lastContext{};
+    RadioContextPacer contextPacer{
+        [this](const remote_rf_context& context) { remoteCenterFreqChanged(&context); }};
 };

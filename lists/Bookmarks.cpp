@@ -21,6 +21,12 @@ Bookmarks::Bookmarks()
 
 Bookmarks::~Bookmarks() = default;
 
+void Bookmarks::announceChange()
+{
+    ++m_revision;
+    emit BookmarksChanged();
+}
+
 void Bookmarks::sortLocked()
 {
     std::sort(m_entries.begin(), m_entries.end());
@@ -33,7 +39,7 @@ void Bookmarks::addBookmark(const BookmarkEntry& entry)
         m_entries.append(entry);
         sortLocked();
     }
-    emit BookmarksChanged();
+    announceChange();
 }
 
 QList<BookmarkEntry> Bookmarks::bookmarksInRange(qint64 low, qint64 high, float maxDistance)
@@ -76,7 +82,7 @@ void Bookmarks::clearMemories()
             }
         }
     }
-    emit BookmarksChanged();
+    announceChange();
 }
 
 void Bookmarks::removeAt(int index)
@@ -86,7 +92,7 @@ void Bookmarks::removeAt(int index)
         if (index >= 0 && index < m_entries.size())
             m_entries.removeAt(index);
     }
-    emit BookmarksChanged();
+    announceChange();
 }
 
 bool Bookmarks::removeFirst(const std::function<bool(const BookmarkEntry&)>& match)
@@ -98,7 +104,7 @@ bool Bookmarks::removeFirst(const std::function<bool(const BookmarkEntry&)>& mat
             return false;
         m_entries.erase(found);
     }
-    emit BookmarksChanged();
+    announceChange();
     return true;
 }
 
@@ -111,7 +117,7 @@ void Bookmarks::removeUnlinkedInRange(qint64 low, qint64 high)
         };
         m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), unlinkedInRange), m_entries.end());
     }
-    emit BookmarksChanged();
+    announceChange();
 }
 
 void Bookmarks::removeLinkedTo(const QList<dbBeacon*>& rows)
@@ -122,7 +128,7 @@ void Bookmarks::removeLinkedTo(const QList<dbBeacon*>& rows)
         auto linkedToRows = [&linked](const BookmarkEntry& entry) { return linked.contains(entry.beacon); };
         m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), linkedToRows), m_entries.end());
     }
-    emit BookmarksChanged();
+    announceChange();
 }
 
 int Bookmarks::tagIndexLocked(const QString& trimmedName) const
@@ -178,7 +184,7 @@ bool Bookmarks::setTagShown(const QString& name, bool shown)
             return false;
         m_tags[index]->shown = shown;
     }
-    emit BookmarksChanged();
+    announceChange();
     emit TagListChanged();
     return true;
 }
@@ -217,7 +223,7 @@ bool Bookmarks::deleteTag(const QString& name)
     }
     if (untaggedCreated)
         emit TagListChanged();
-    emit BookmarksChanged();
+    announceChange();
     emit TagListChanged();
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QSemaphore>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,6 +39,10 @@ public:
     // Every entry, in stored order.
     QList<BookmarkEntry> bookmarks() const;
     int count() const;
+    // Grows with every change of the entries or of what they show (BookmarksChanged):
+    // a display that took the entries at a revision need not take them again
+    // until it changes.
+    quint64 revision() const { return m_revision.load(); }
 
     void clearMemories();
     void removeAt(int index);
@@ -88,6 +93,8 @@ private:
         QSemaphore& m_lock;
     };
 
+    // A new revision, announced (never under the lock).
+    void announceChange();
     int tagIndexLocked(const QString& trimmedName) const;
     BookmarkTag* findOrCreateTagLocked(const QString& name, bool* created);
     void sortLocked();
@@ -98,4 +105,5 @@ private:
     std::vector<std::unique_ptr<BookmarkTag>> m_tags;
     QString m_file;
     mutable QSemaphore m_lock{1};
+    std::atomic<quint64> m_revision{0};
 };

@@ -117,7 +117,7 @@ bool Bookmarks::loadFile()
         LockGuard guard(m_lock);
         sortLocked();
     }
-    emit BookmarksChanged();
+    announceChange();
     return true;
 }
 

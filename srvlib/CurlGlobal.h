@@ -15,6 +15,7 @@ const long kMaxStreamRedirects = 5;
 
 // Sets what every transfer shares: the header line (the returned list is the
 // caller's to free after the transfer), no signals (time-outs on any thread),
-// libcurl's error text into errorText (CURL_ERROR_SIZE bytes), and a redirect
-// limit: at most maxRedirects, followed to plain HTTP only, 0 for none.
+// a time-out that also ends a name lookup that does not answer, libcurl's
+// error text into errorText (CURL_ERROR_SIZE bytes), and a redirect limit: at
+// most maxRedirects, followed to plain HTTP only, 0 for none.
 curl_slist* setCommonTransferOptions(CURL* curl, long maxRedirects, char* errorText);

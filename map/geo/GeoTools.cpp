@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QStandardItemModel>
 #include <memory>
+#include <utility>
 
 GeoTools& GeoTools::instance()
 {
@@ -25,17 +26,31 @@ GeoTools::~GeoTools()
 
 void GeoTools::setStationLocation(double longitude, double latitude)
 {
+    qint64 logged = 0; // the moves the log line stands for; none without a line
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stationPosition = Position(longitude, latitude, 0.0);
+        if (m_moveLog.arrive(m_clock()))
+            logged = m_moveLog.lastPassCount();
     }
-    QLogger::logTrace(LogModule, "GeoTools::setStationLocation(" + QString::number(longitude, 'g', 6) + "," +
-                                     QString::number(latitude, 'g', 6) + ")");
+    if (logged > 0) {
+        QString line = "GeoTools::setStationLocation(" + QString::number(longitude, 'g', 6) + "," +
+                       QString::number(latitude, 'g', 6) + ")";
+        if (logged > 1)
+            line += QStringLiteral(", %1 moves since the line before").arg(logged);
+        QLogger::logTrace(LogModule, line);
+    }
     // The grid reads the station through this object, so it follows later moves.
     std::call_once(m_gridCreated, [this] {
         m_terrainGrid = new TerrainGrid([this] { return getStationPosition(); }, TerrainRangeM);
     });
     emit SIG_StationLocationChanged(latitude, longitude);
+}
+
+void GeoTools::setClock(SteadyClockMs clock)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clock = std::move(clock);
 }
 
 Position GeoTools::getStationPosition() const

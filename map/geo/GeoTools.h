@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Pace.h"
 #include "map/geo/Position.h"
 
 #include <QHash>
@@ -27,10 +28,16 @@ public:
 
     ~GeoTools() override;
 
-    // Stores the station (longitude first), writes a trace line, builds the
-    // terrain grid on the first call of the process (without reading its
-    // tiles: its first user loads them on its own thread), then emits
-    // SIG_StationLocationChanged on the calling thread, even when nothing moved.
+    // A station that moves often (a GPS, a server's reports) fills the log
+    // with at most one line of its moves per interval.
+    static constexpr qint64 MoveLogEveryMs = 60000;
+
+    // Stores the station (longitude first), writes a trace line (the first
+    // move, then at most one a minute, with the moves since the line before),
+    // builds the terrain grid on the first call of the process (without
+    // reading its tiles: its first user loads them on its own thread), then
+    // emits SIG_StationLocationChanged on the calling thread, even when
+    // nothing moved.
     void setStationLocation(double longitude, double latitude);
     // The station as last set (altitude 0); all zero until set.
     Position getStationPosition() const;
@@ -54,15 +61,20 @@ public:
     void prunePointsOfInterest(double maxDistanceM);
     const QHash<QString, PointOfInterest*>& pointsOfInterest() const { return m_pointsOfInterest; }
 
+    // The clock the move log is paced by (tests set their own; steadyClockMs restores it).
+    void setClock(SteadyClockMs clock);
+
 signals:
     void SIG_StationLocationChanged(double latitude, double longitude);
 
 private:
     GeoTools();
 
-    mutable std::mutex m_mutex; // guards the two values below
+    mutable std::mutex m_mutex; // guards the four values below
     Position m_stationPosition;
     QString m_demPath = QStringLiteral("./DEM");
+    SteadyClockMs m_clock = steadyClockMs;
+    Pace m_moveLog{MoveLogEveryMs};
 
     std::once_flag m_gridCreated;
     std::atomic<TerrainGrid*> m_terrainGrid{nullptr}; // owned

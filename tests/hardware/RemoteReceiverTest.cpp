@@ -6,6 +6,7 @@
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
 
 #include "DebugCapture.h"
+#include "ProgramLog.h"
 #include "QueuedSpy.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
@@ -357,6 +358,51 @@ TEST_F(RemoteReceiverTest, RadioContextIsPassedOnOnlyWhenItChanges)
         EXPECT_NEAR(antenna->getAzimuth(), s.shownAzimuth, 0.3f);
         EXPECT_NEAR(geo.getStationPosition().latitude(), s.shownLatitude, 1e-6);
     }
+}
+
+// A server whose trailers change at its own pace, a thousand of them at once:
+// the centre alternating on every frame, the station walking and the antenna
+// turning. The engine, the station and the antenna follow at most once per
+// interval, and end on the newest; the log tells of the moves in one line.
+TEST_F(RemoteReceiverTest, ABurstOfContextsIsFollowedNewestFirstAtMostOncePerInterval)
+{
+    ProgramLog::capture();
+    DebugCapture debug; // the blocks the full queue refuses
+    constexpr int kBurst = 1000;
+    constexpr int64_t kNewestCentre = 145900000;
+    std::string frames;
+    for (int i = 1; i <= kBurst; ++i)
+        frames += contextFrame(16, i, i == kBurst ? kNewestCentre : 145810000 + 10000 * (i % 2),
+                               float(-1.0 + 0.02 * i), float(40.0 + 0.02 * i), float((7 * i) % 360));
+    const Position newest(-1.0 + 0.02 * kBurst, 40.0 + 0.02 * kBurst, 0.0);
+    scriptHeldStream(frames);
+    qRegisterMetaType<qlonglong>("qlonglong");
+    QueuedSpy retuned(receiver.get(), &RemoteReceiverHardware::RemoteWasRetuned); // on the stream thread
+    QueuedSpy moved(&GeoTools::instance(), &GeoTools::SIG_StationLocationChanged);
+    QueuedSpy turned(AntennaSystem::instance(), &AntennaSystem::SIG_AntennaOrientationChanged);
+    RemoteStream* stream = server.stream(server.streamUids[0]);
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(receiver->prepareRXEngine(), 1);
+    ASSERT_TRUE(waitFor([&] {
+        int count = 0;
+        std::free(receiver->getRXSamples(1, &count));
+        const Position station = GeoTools::instance().getStationPosition();
+        return stream->center() == kNewestCentre &&
+               std::fabs(station.latitude() - newest.latitude()) < 1e-4 &&
+               std::fabs(station.longitude() - newest.longitude()) < 1e-4;
+    }));
+    // Every context was applied within this time: at most one per interval.
+    const qint64 allowed = 2 + clock.elapsed() / RadioContextPacer::IntervalMs;
+    ASSERT_TRUE(
+        waitFor([&] { return !retuned.isEmpty() && retuned.last().at(0).toLongLong() == kNewestCentre; }));
+    receiver->finalizeRXEngine();
+    QCoreApplication::processEvents();
+    EXPECT_LE(retuned.count(), allowed);
+    EXPECT_LE(moved.count(), allowed);
+    EXPECT_LE(turned.count(), allowed);
+    EXPECT_LE(ProgramLog::messages().filter("GeoTools::setStationLocation").size(), 1);
 }
 
 TEST_F(RemoteReceiverTest, StreamsFromTheServerUntilFinalized)

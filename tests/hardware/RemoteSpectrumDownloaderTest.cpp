@@ -7,6 +7,7 @@
 
 #include "hardware/RemoteSpectrumDownloader.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -133,6 +134,38 @@ TEST_F(RemoteSpectrumDownloaderTest, CentreIsReportedFirstThenOnlyWhenItChanges)
         if (c.reported)
             EXPECT_EQ(spy.last().at(0).toLongLong(), c.centre);
     }
+}
+
+// A server that alternates its centre on every line, a thousand lines at once:
+// the centre is passed on at most once per interval, and ends on the newest.
+TEST_F(RemoteSpectrumDownloaderTest, ABurstOfCentresIsPassedOnNewestFirstAtMostOncePerInterval)
+{
+    constexpr int kBurst = 1000;
+    constexpr int64_t kNewestCentre = 145900000;
+    std::string frames;
+    for (int i = 1; i <= kBurst; ++i)
+        frames += spectrumFrameWithCentre(std::string(4, '\x40'), i,
+                                          i == kBurst ? kNewestCentre : 145810000 + 10000 * (i % 2));
+    StreamScript script;
+    script.pieces = {spectrumFrame(std::string(4, '\x40'), -100.0f, 0.0f) + frames};
+    script.holdOpen = true;
+    script.keepAlive = spectrumFrame(std::string(4, '\x40'), -100.0f, 0.0f);
+    script.keepAliveMs = 20;
+    remote.peer.setStream(path, script);
+    RemoteSpectrumDownloader downloader(source.get());
+    Collector collector;
+    collector.watch(downloader);
+
+    QElapsedTimer clock;
+    clock.start();
+    downloader.start();
+    ASSERT_TRUE(
+        waitFor([&] { return !collector.centres.isEmpty() && collector.centres.last() == kNewestCentre; }));
+    const qint64 allowed = 2 + clock.elapsed() / RadioContextPacer::IntervalMs;
+    EXPECT_LE(collector.centres.size(), allowed);
+
+    downloader.stopRefresh();
+    ASSERT_TRUE(waitFor([&] { return collector.stopped == 1; }, kStopBoundMs));
 }
 
 TEST_F(RemoteSpectrumDownloaderTest, StopWhileTheStreamIsIdleEndsWithinABound)

@@ -20,10 +20,14 @@
 #include "mainwindow/FrontPanel.h"
 #include "mainwindow/SpotName.h"
 #include "ui/panels/MainReceiver.h"
+#include "ui/panels/SubReceiver.h"
+#include "ui/plotter/CPlotter.h"
+#include "ui/remoteui/RemoteSpectrumView.h"
 #include "ui/widgets/IndicatorPanel.h"
 #include "ui/widgets/IndicatorWidget.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -243,6 +247,72 @@ TEST_F(FrontPanelRemote, AnIndicatorValueFromTheServerReachesItsDial)
     server.peer.pushToStream("sessions/datas", sessionFrame(indicatorMessage("SWR", "ratio", "2.5")));
     EXPECT_TRUE(waitFor([&] { return swr->value() == 2.5; })) << swr->value();
     EXPECT_EQ(temp->value(), tempBefore);
+}
+
+// A server spotting at its own pace: a spot of a name already shown redraws no
+// display's bookmarks, a spot of a new name is drawn, and a burst of new names
+// costs each display one redraw per interval.
+TEST_F(FrontPanelRemote, SpotsRedrawTheBookmarksOncePerIntervalAndAKnownNameNever)
+{
+    FrontPanel window;
+    window.setController(&engine);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* remoteView = window.findChild<RemoteSpectrumView*>();
+    ASSERT_NE(remoteView, nullptr);
+    CPlotter* rxA = window.receiverA()->getPlotter();
+    const std::vector<CPlotter*> displays = {rxA, window.receiverB()->getPlotter(), remoteView->plotter()};
+    auto redraws = [&] {
+        std::vector<int> counts;
+        for (CPlotter* display : displays)
+            counts.push_back(display->bookmarkRefreshCount());
+        return counts;
+    };
+    auto spot = [](const std::string& name, const std::string& mhz) {
+        return sessionFrame(spotMessage(name, "48.5", "-1.25", mhz, "15"));
+    };
+    // Settled: the last redraw's interval is over.
+    auto spotted = [&](const std::string& name) {
+        const bool seen = waitFor([&] { return remoteView->spots().contains(QString::fromStdString(name)); });
+        serveEventsPast(2 * CPlotter::BookmarkRedrawMs);
+        return seen;
+    };
+    auto tagged = [&](qint64 frequency) {
+        for (const TagArea& tag : rxA->getTagAreas())
+            if (tag.frequency == frequency)
+                return true;
+        return false;
+    };
+
+    server.peer.pushToStream("sessions/datas", spot("ALPHA", "145.810"));
+    ASSERT_TRUE(spotted("ALPHA"));
+    EXPECT_TRUE(tagged(145810000));
+
+    // A thousand spots of the known name, whatever they say, then a new one.
+    std::vector<int> before = redraws();
+    std::string burst;
+    for (int i = 0; i < 1000; ++i)
+        burst += spot("ALPHA", std::to_string(145.780 + 0.001 * (i % 40)));
+    server.peer.pushToStream("sessions/datas", burst + spot("BRAVO", "145.790"));
+    ASSERT_TRUE(spotted("BRAVO"));
+    EXPECT_TRUE(tagged(145790000));
+    for (size_t i = 0; i < displays.size(); ++i)
+        EXPECT_EQ(redraws()[i] - before[i], 1) << "display " << i;
+
+    // A burst of new names.
+    before = redraws();
+    burst.clear();
+    for (int i = 0; i < 300; ++i)
+        burst += spot("N" + std::to_string(i), "145.8" + std::to_string(i % 10));
+    QElapsedTimer clock;
+    clock.start();
+    server.peer.pushToStream("sessions/datas", burst);
+    ASSERT_TRUE(spotted("N299"));
+    const int allowed = int(2 + clock.elapsed() / CPlotter::BookmarkRedrawMs);
+    for (size_t i = 0; i < displays.size(); ++i) {
+        EXPECT_GE(redraws()[i] - before[i], 1) << "display " << i;
+        EXPECT_LE(redraws()[i] - before[i], allowed) << "display " << i;
+    }
 }
 
 TEST_F(FrontPanelRemote, TheServersBookmarksLeaveTheStoreWithTheWindow)

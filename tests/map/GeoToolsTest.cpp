@@ -50,10 +50,35 @@ TEST(GeoTools, FirstLocationBuildsTheGridOnceAroundIt)
     EXPECT_EQ(grid->centre(), Position(10.5, 50.5, 0.0));
 }
 
+namespace {
+
+// The station service's clock for the life of the object, set by the test; the
+// steady clock again after.
+class StationClock
+{
+public:
+    qint64 nowMs;
+
+    // Far beyond any time the service logged at before.
+    StationClock() : nowMs(nextStart += 1000000000000LL)
+    {
+        GeoTools::instance().setClock([this] { return nowMs; });
+    }
+    ~StationClock() { GeoTools::instance().setClock(steadyClockMs); }
+    StationClock(const StationClock&) = delete;
+    StationClock& operator=(const StationClock&) = delete;
+
+private:
+    static inline qint64 nextStart = 0;
+};
+
+} // namespace
+
 TEST(GeoTools, LocationIsStoredLoggedAndAnnouncedLatitudeFirst)
 {
     TempWorkDir work;
     ProgramLog::capture();
+    StationClock clock;
     GeoTools& tools = GeoTools::instance();
     tools.setDemPath(work.file("DEM"));
     QSignalSpy moved(&tools, &GeoTools::SIG_StationLocationChanged);
@@ -68,9 +93,58 @@ TEST(GeoTools, LocationIsStoredLoggedAndAnnouncedLatitudeFirst)
     tools.setStationLocation(2.5, 48.8);
     EXPECT_EQ(moved.count(), 2);
 
+    clock.nowMs += GeoTools::MoveLogEveryMs;
     tools.setStationLocation(-0.123456789, 51.987654321);
     const QString log = ProgramLog::text();
-    EXPECT_TRUE(log.contains("[Trace] {kv3lab} GeoTools::setStationLocation(2.5,48.8)\n"))
+    // (A move an earlier test made since its line counts in the first line.)
+    EXPECT_TRUE(log.contains("[Trace] {kv3lab} GeoTools::setStationLocation(2.5,48.8)")) << log.toStdString();
+    EXPECT_TRUE(
+        log.contains("GeoTools::setStationLocation(-0.123457,51.9877), 2 moves since the line before\n"))
         << log.toStdString();
-    EXPECT_TRUE(log.contains("GeoTools::setStationLocation(-0.123457,51.9877)\n")) << log.toStdString();
+}
+
+// A station that moves on every fix or report is announced at every move, and
+// logged at the first and then at most once a minute, each line with the moves
+// since the line before.
+TEST(GeoTools, AStationThatKeepsMovingIsLoggedAtMostOnceAMinute)
+{
+    TempWorkDir work;
+    ProgramLog::capture();
+    StationClock clock;
+    GeoTools& tools = GeoTools::instance();
+    QSignalSpy moved(&tools, &GeoTools::SIG_StationLocationChanged);
+    const QString prefix = QStringLiteral("GeoTools::setStationLocation(");
+    auto linesAfter = [&](int before) { return ProgramLog::messages().filter(prefix).mid(before); };
+    auto text = [](const QStringList& lines) { return lines.join('\n').toStdString(); };
+
+    // The first move is logged (with the moves an earlier test made since its line).
+    int before = ProgramLog::messages().filter(prefix).size();
+    tools.setStationLocation(1.0, 45.0);
+    ++clock.nowMs;
+    ASSERT_EQ(linesAfter(before).size(), 1);
+    EXPECT_TRUE(linesAfter(before).at(0).startsWith(prefix + "1,45)")) << text(linesAfter(before));
+
+    struct Step
+    {
+        qint64 afterMs; // since the step before
+        int moves;      // one every millisecond, at longitudes 1, 2, ...
+        const char* line;
+    };
+    const Step steps[] = {
+        {0, 999, nullptr},
+        {GeoTools::MoveLogEveryMs - 1001, 1, nullptr}, // a minute after the line, less a millisecond
+        {0, 5, "1,45), 1001 moves since the line before"},
+        {3 * GeoTools::MoveLogEveryMs, 1, "1,45), 5 moves since the line before"},
+    };
+    int announced = 1;
+    for (const Step& step : steps) {
+        clock.nowMs += step.afterMs;
+        before = ProgramLog::messages().filter(prefix).size();
+        for (int i = 1; i <= step.moves; ++i, ++clock.nowMs)
+            tools.setStationLocation(i, 45.0);
+        announced += step.moves;
+        ASSERT_EQ(moved.count(), announced);
+        EXPECT_EQ(text(linesAfter(before)), step.line != nullptr ? text({prefix + step.line}) : "")
+            << step.moves << " moves";
+    }
 }

@@ -18,6 +18,7 @@
 #include "ui/remoteui/RemoteChatUI.h"
 #include "ui/remoteui/RemoteSpectrumView.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -70,6 +71,64 @@ TEST_F(RemotePanelsEngineTest, ChatPanelAnnouncesShowsSessionTrafficEscapedAndTu
     ASSERT_TRUE(waitFor([&] { return tuned(0) == 145810000; }));
     EXPECT_EQ(engine.getRxCenterFreq(), 145800000); // within the stream's band: only the offset moved
     EXPECT_EQ(tuned(1), rxB);
+}
+
+// A server whose writers never repeat: the recipient list keeps the newest
+// writers after "*", the newest selected; a writer still listed changes
+// nothing, one that left comes back as the newest.
+TEST_F(RemotePanelsEngineTest, ChatRecipientsKeepTheNewestWriters)
+{
+    RemoteChatUI panel;
+    panel.setController(&engine);
+    auto* list = panel.findChild<QComboBox*>();
+    auto* view = panel.findChild<QTextBrowser*>();
+    ASSERT_TRUE(list != nullptr && view != nullptr);
+    const int kept = RemoteChatUI::MaxRecipients;
+    auto writer = [](int i) { return QStringLiteral("U%1").arg(i); };
+    auto entries = [&] {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    auto newest = [&](int first, int last) {
+        QStringList texts{"*"};
+        for (int i = first; i <= last; ++i)
+            texts << writer(i);
+        return texts;
+    };
+    auto say = [&](const QString& from, const QString& text) {
+        server.peer.pushToStream("sessions/datas",
+                                 sessionFrame(textMessage(from.toStdString(), text.toStdString())));
+        return waitFor([&] { return view->document()->lastBlock().text() == from + " > " + text; });
+    };
+
+    std::string flood;
+    for (int i = 0; i < kept + 100; ++i)
+        flood += sessionFrame(textMessage(writer(i).toStdString(), "73"));
+    server.peer.pushToStream("sessions/datas", flood);
+    ASSERT_TRUE(waitFor([&] { return view->document()->lastBlock().text() == writer(kept + 99) + " > 73"; }));
+    EXPECT_EQ(entries(), newest(100, kept + 99));
+    EXPECT_EQ(panel.recipient(), writer(kept + 99));
+    EXPECT_EQ(list->currentText(), writer(kept + 99));
+
+    const struct
+    {
+        int from;
+        int firstKept; // the list is "*" and the writers from this one to the newest
+        int newestWriter;
+    } cases[] = {
+        {100, 100, kept + 99}, // still listed: nothing changes
+        {0, 101, kept + 99},   // had left: comes back as the newest
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(say(writer(c.from), "again")) << c.from;
+        QStringList expected = newest(c.firstKept, c.newestWriter);
+        if (c.from < c.firstKept)
+            expected << writer(c.from);
+        EXPECT_EQ(entries(), expected) << c.from;
+        EXPECT_EQ(panel.recipient(), expected.last()) << c.from;
+    }
 }
 
 TEST_F(RemotePanelsEngineTest, SpectrumViewShowsTheWideSourceAndCentreReportsKeepTheChannels)

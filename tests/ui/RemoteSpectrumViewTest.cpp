@@ -339,11 +339,14 @@ TEST_F(RemoteSpectrumViewTest, SpotsBecomeLimeBookmarksOncePerNameAndAreDrawn)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().name, "ALPHA");
 
-    QList<qint64> drawn;
-    for (const TagArea& tag : view.plotter()->getTagAreas())
-        drawn.append(tag.frequency);
-    EXPECT_TRUE(drawn.contains(145525000));
-    EXPECT_TRUE(drawn.contains(145001000));
+    // Drawn at once, or at the end of the last redraw's interval.
+    auto drawn = [&](qint64 frequency) {
+        for (const TagArea& tag : view.plotter()->getTagAreas())
+            if (tag.frequency == frequency)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return drawn(145525000) && drawn(145001000); }));
 }
 
 // A server that spots without end leaves the newest 500 spots, in the view's

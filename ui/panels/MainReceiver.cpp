@@ -370,7 +370,7 @@ void MainReceiver::SLOT_UpdateReceiverUI(int channel, qulonglong, float, int low
 void MainReceiver::SLOT_RefreshBookmarks()
 {
     qDebug() << "MainReceiver::SLOT_RefreshBookmarks()";
-    plotter->refreshBookmarks(true, false);
+    plotter->requestBookmarkRefresh();
 }
 
 void MainReceiver::SLOT_SetIntegrator(int integ)

@@ -321,7 +321,7 @@ void SubReceiver::SLOT_setSquelch(int level)
 
 void SubReceiver::SLOT_RefreshBookmarks()
 {
-    plotter->refreshBookmarks(true, false);
+    plotter->requestBookmarkRefresh();
 }
 
 void SubReceiver::on_newSpectrumSpan(int new_span)

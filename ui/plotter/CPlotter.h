@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Pace.h"
 #include "lists/BookmarkEntry.h"
 
 #include <QColor>
@@ -52,6 +53,8 @@ public:
     static constexpr int MaxColumns = 16384;
     // Passband changes closer together than this are reported once, with the last edges.
     static constexpr int FilterSettleMs = 100;
+    // Requested redraws of the bookmarks come at most once per this.
+    static constexpr int BookmarkRedrawMs = 200;
 
     explicit CPlotter(QWidget* parent = nullptr);
 
@@ -72,6 +75,14 @@ public:
     void setCutsUnchecked(int low, int high);
     void clampFilterCuts();
     void refreshBookmarks(bool redrawNow, bool nearOnly);
+    // The bookmark store may have changed (a panel's refresh, a spot): when it
+    // did since the display last took all of its range, it takes them again
+    // and redraws (refreshBookmarks(true, false)), at once or, within
+    // BookmarkRedrawMs of the last such redraw, once at its end: a burst of
+    // changes costs one redraw per interval, a request without change none.
+    void requestBookmarkRefresh();
+    // How often the display has taken its bookmarks from the store and redrawn them.
+    int bookmarkRefreshCount() const { return bookmarkRefreshes; }
     // Only the owner's lock changes it: the retunes the display follows (a
     // remote user, a playback) leave a locked channel locked.
     void setTuningLocked(bool locked) { tuningLocked = locked; }
@@ -159,6 +170,7 @@ protected:
 private slots:
     void PSLOT_newFilterDef(int low, int high);
     void PSLOT_dispatchNewFilterFreq();
+    void PSLOT_bookmarkRefreshDue();
 
 private:
     void redrawOverlay();
@@ -269,6 +281,12 @@ private:
     QMap<int, int> peaks;
     QList<TagArea> tagAreas;
     QList<BookmarkEntry> visibleBookmarks;
+    // The store's revision when the whole range was last taken; none after a near-only take.
+    quint64 bookmarksRevision = 0;
+    bool bookmarksWhole = false;
+    int bookmarkRefreshes = 0;
+    Pace bookmarkPace{BookmarkRedrawMs};
+    QTimer* bookmarkTimer = nullptr;
     int pendingLowCut = 0;
     int pendingHighCut = 0;
     QTimer* filterTimer = nullptr;

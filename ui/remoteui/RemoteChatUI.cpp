@@ -93,16 +93,22 @@ void RemoteChatUI::addUser(const QString& user)
 {
     if (knownUsers.contains(user))
         return;
-    knownUsers.insert(user, user);
+    if (knownUsers.size() >= MaxRecipients) {
+        knownUsers.remove(recipients->itemText(1));
+        recipients->removeItem(1);
+    }
     recipients->addItem(user);
+    const int entry = recipients->count() - 1;
+    knownUsers.insert(user,
+                      QPersistentModelIndex(recipients->model()->index(entry, recipients->modelColumn())));
 }
 
 void RemoteChatUI::selectRecipient(const QString& user)
 {
     currentRecipient = user;
-    const int index = recipients->findText(user, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        recipients->setCurrentIndex(index);
+    const QPersistentModelIndex entry = knownUsers.value(user);
+    if (entry.isValid())
+        recipients->setCurrentIndex(entry.row());
 }
 
 void RemoteChatUI::SLOT_VantorTxtMsg(QString from, QString msg)

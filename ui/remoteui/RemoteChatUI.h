@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -23,6 +24,9 @@ class RemoteChatUI : public QWidget
 public:
     // Lines the message view keeps; older ones leave as new ones come.
     static constexpr int MaxLines = 2000;
+    // Users the recipient list keeps after "*", like the spots a view keeps:
+    // a server whose writers never repeat makes the oldest leave.
+    static constexpr int MaxRecipients = 500;
 
     explicit RemoteChatUI(QWidget* parent = nullptr);
 
@@ -50,13 +54,16 @@ private slots:
 
 private:
     void appendHtml(const QString& line);
-    // Adds the user to the known users and the recipient list when new.
+    // Adds the user to the known users and the recipient list when new; the
+    // oldest leaves both when they are full.
     void addUser(const QString& user);
     void selectRecipient(const QString& user);
 
     Controller* engine = nullptr;
     SrvServer* server = nullptr;
-    QHash<QString, QString> knownUsers;
+    // Each known user's entry in the recipient list, found without a search;
+    // the entries after "*" are the known users, oldest first.
+    QHash<QString, QPersistentModelIndex> knownUsers;
     QTextBrowser* messageView;
     QComboBox* recipients;
     QLineEdit* messageLine;

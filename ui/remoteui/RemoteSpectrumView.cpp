@@ -217,22 +217,23 @@ void RemoteSpectrumView::SLOT_VantorSpot(QString name, double latitude, double l
     Q_UNUSED(longitude)
     Q_UNUSED(lifetime)
     name = OutsideText::plainOutsideText(name, OutsideText::MaxLineChars);
-    // A spot keeps its first frequency while it is kept; a busy or looping
-    // server makes the oldest spots leave the table and the store.
-    if (!spotTable.contains(name)) {
-        if (spotOrder.size() >= MaxSpots)
-            forgetSpot(spotOrder.takeFirst());
-        BookmarkEntry entry;
-        entry.frequency = mhzToHz(freqMHZ);
-        entry.name = name;
-        entry.modulation = QStringLiteral("AM");
-        entry.bandwidth = 10;
-        entry.labelColor = QColor(QStringLiteral("lime"));
-        spotTable.insert(name, entry);
-        spotOrder.append(name);
-        Bookmarks::instance()->addBookmark(entry);
-    }
-    display->refreshBookmarks(true, false);
+    // A spot keeps its first frequency while it is kept, so a known name
+    // changes nothing; a busy or looping server makes the oldest spots leave
+    // the table and the store.
+    if (spotTable.contains(name))
+        return;
+    if (spotOrder.size() >= MaxSpots)
+        forgetSpot(spotOrder.takeFirst());
+    BookmarkEntry entry;
+    entry.frequency = mhzToHz(freqMHZ);
+    entry.name = name;
+    entry.modulation = QStringLiteral("AM");
+    entry.bandwidth = 10;
+    entry.labelColor = QColor(QStringLiteral("lime"));
+    spotTable.insert(name, entry);
+    spotOrder.append(name);
+    Bookmarks::instance()->addBookmark(entry);
+    display->requestBookmarkRefresh();
 }
 
 void RemoteSpectrumView::forgetSpot(const QString& name)
