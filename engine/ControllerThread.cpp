@@ -76,7 +76,7 @@ void Controller::setOwnState(int newState)
 
 void Controller::run()
 {
-    hwCenter = hardware ? hardware->getRxCenterFreq() : 0;
+    readLocalCentre();
     receptionRate = hardware ? hardware->getActualRxSampleRate() : 0;
 
     audioOutput->start(QThread::InheritPriority);
@@ -166,7 +166,7 @@ void Controller::idlePass()
         }
         receptionRate = rate;
         setOwnState(Receiving);
-        hwCenter = hardware->getRxCenterFreq();
+        readLocalCentre();
         if (hardware->getType() == ReceiverHardware::Orvex_Remote)
             QLogger::logDebug(
                 LogModule, QStringLiteral("Controller::run() getType() == ReceiverHardware::Orvex_Remote"));
@@ -179,7 +179,7 @@ void Controller::enterRecordingBand()
 {
     if (centreFromRecording.load())
         return;
-    liveCentre = hardware->getRxCenterFreq();
+    liveCentre = hwCenter.load();
     for (int channel = 0; channel < ChannelCount; ++channel)
         liveOffsetHz[channel] = getRxOffset(channel);
     centreFromRecording = true;
@@ -220,7 +220,8 @@ void Controller::returnToLiveBand()
         window->blockCount = 0;
     }
     const int rate = hardware->getActualRxSampleRate();
-    hwCenter = hardware->getRxCenterFreq();
+    // The live centre as the playback kept it (a remote server's reports moved it).
+    hwCenter = liveCentre.load();
     if (rate > 0 && rate != rxSampleRate.load())
         rerateChannels(rate);
     const TuningBand live{0, rxSampleRate.load() / 2};

@@ -3,6 +3,7 @@
 #include "core/AntennaSystem.h"
 #include "engine/SampleFifo.h"
 #include "map/geo/GeoTools.h"
+#include "srvlib/PeerBounds.h"
 #include "srvlib/RemoteStream.h"
 #include "srvlib/SrvHttpClient.h"
 #include "srvlib/SrvRegistry.h"
@@ -437,6 +438,7 @@ void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)
 
     if (!m_lastContext) {
         m_lastContext = std::make_unique<remote_rf_context>(*context);
+        takeReportedRate(rate);
         if (m_stream != nullptr)
             m_stream->setCenter(centre);
         emit RemoteWasRetuned(centre, rate);
@@ -448,7 +450,8 @@ void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)
     }
     if (context->marker == m_lastContext->marker)
         return;
-    if (centre != m_lastContext->rx_center) {
+    const bool rateChanged = takeReportedRate(rate);
+    if (centre != m_lastContext->rx_center || rateChanged) {
         emit RemoteWasRetuned(centre, rate);
         if (m_stream != nullptr)
             m_stream->setCenter(centre);
@@ -460,6 +463,16 @@ void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)
     if (azimuthValid && std::fabs(antenna->getAzimuth() - context->azimuth) > 1.0f)
         antenna->setAzimuth(context->azimuth);
     *m_lastContext = *context;
+}
+
+bool RemoteReceiverHardware::takeReportedRate(int rate)
+{
+    // A rate the server may report becomes the stream's, as a tune reply's
+    // would; anything else ("rate unknown", out of range) changes nothing.
+    if (m_stream == nullptr || !isServerRate(rate) || rate == m_stream->sampleRate())
+        return false;
+    m_stream->setSampleRate(rate);
+    return true;
 }
 
 void RemoteReceiverHardware::remoteRetuned(qlonglong frequency, int samplerate)

@@ -97,7 +97,7 @@ public:
 
     // Stream thread: queues a malloc'd block (taken over, freed when refused).
     void streamCallBack(std::complex<float>* samples, int count);
-    // Stream thread: passes a changed centre, station position or azimuth on.
+    // Stream thread: passes a changed centre or rate, station position or azimuth on.
     void rfContextCallBack(const remote_rf_context* context);
 
     // Blocks waiting to be fetched.
@@ -127,6 +127,8 @@ private:
     template <class Cond> static bool waitFor(Cond cond, int ms, bool processEvents);
     // Ends the session stream this receiver's handler serves, without a last call to it.
     void detachSessionHandler();
+    // Stream thread: a rate a radio context reports; true when it changed the stream's.
+    bool takeReportedRate(int rate);
 
     SrvHttpClient* m_client = nullptr;
     RemoteStream* m_stream = nullptr;
