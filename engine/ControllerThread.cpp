@@ -187,15 +187,18 @@ void Controller::enterRecordingBand()
 
 void Controller::followRecordingBand(qint64 centre, int rate)
 {
-    if (rate > 0 && rate != rxSampleRate.load())
+    const bool rerated = rate > 0 && rate != rxSampleRate.load();
+    if (rerated)
         rerateChannels(rate);
     bool inside[ChannelCount];
     for (int channel = 0; channel < ChannelCount; ++channel)
         inside[channel] = bringWithin(channel, rxSampleRate.load() / 2);
     // The centre last: whoever sees the recording's centre sees its band whole.
     const bool moved = hwCenter.exchange(centre) != centre;
+    // Another band (a centre or a rate) is announced with each channel, which
+    // the panels measure the band they tune in from.
     for (int channel = 0; channel < ChannelCount; ++channel) {
-        if (inside[channel] || moved)
+        if (inside[channel] || moved || rerated)
             announceChannel(channel);
     }
 }

@@ -15,6 +15,8 @@
 #include "QueuedSpy.h"
 #include "WaitFor.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <gtest/gtest.h>
@@ -54,17 +56,24 @@ protected:
     static constexpr qint64 Recorded = 7100000;
 
     // Starts the engine on a receiver at liveRate and writes a recording at
-    // recordedRate whose player reads one block, then one more per permit.
-    void startAt(int liveRate, int recordedRate)
+    // recordedRate (centred at recordedCentre); the player reads one block,
+    // then one more per permit.
+    void startAt(int liveRate, int recordedRate, qint64 recordedCentre = Recorded)
     {
         receiver.setRxSampleRate(liveRate);
-        recordedAt = recordedRate;
-        QByteArray recording;
-        for (int b = 0; b < 20; ++b)
-            recording += rampBlock(rawHeader(4096, float(recordedRate), double(Recorded)));
-        writeFile(dir.file("elsewhere.orvex"), recording);
+        record(recordedRate, recordedCentre);
         engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
         start();
+    }
+    // The recording the next playback plays (written while none plays).
+    void record(int recordedRate, qint64 recordedCentre)
+    {
+        recordedAt = recordedRate;
+        recordedAround = recordedCentre;
+        QByteArray recording;
+        for (int b = 0; b < 20; ++b)
+            recording += rampBlock(rawHeader(4096, float(recordedRate), double(recordedCentre)));
+        writeFile(dir.file("elsewhere.orvex"), recording);
     }
     // Plays it from an idle engine until its band is in force.
     void play()
@@ -72,7 +81,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0 && !engine.isRFPlaying(); }));
         ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
         ASSERT_TRUE(waitFor([&] {
-            return engine.engineState() == 4 && engine.getRxCenterFreq() == Recorded &&
+            return engine.engineState() == 4 && engine.getRxCenterFreq() == recordedAround &&
                    engine.channelizer(0)->inputRate() == recordedAt;
         }));
     }
@@ -91,6 +100,7 @@ protected:
 
     QSemaphore blocks;
     int recordedAt = 0;
+    qint64 recordedAround = Recorded;
 };
 
 TEST_F(PlaybackHandback, LiveReceptionComesBackAtTheLiveRateWhateverAPanelReads)
@@ -231,6 +241,76 @@ TEST_F(PlaybackHandback, RecordingsStartedDuringAPlaybackEndWithIt)
         end(Ends[2]);
         EXPECT_TRUE(waitFor([&] { return !recorder.runs(engine); })) << "it runs on into live reception";
     }
+}
+
+// Whichever of the centre and the rate a recording changes, the band the
+// channels are tuned in is another once it plays, and again once it ends: both
+// channels are announced from the centre in force, after the new rate when the
+// rate changed, so that a panel measures its limits on the band in force.
+TEST_F(PlaybackHandback, ARecordingsBandIsAnnouncedWithBothChannelsAtItsStartAndItsEnd)
+{
+    constexpr int LiveRate = 250000;
+    const struct
+    {
+        const char* what;
+        qint64 centre;
+        int rate;
+    } recordings[] = {
+        {"at the live centre, wider", Centre, Rate},
+        {"at the live centre, narrower", Centre, 125000},
+        {"elsewhere, wider", Recorded, Rate},
+        {"elsewhere, at the live rate", Recorded, LiveRate},
+    };
+    // What the engine announced, in the order it did, whatever thread it was on.
+    QMutex lock;
+    QStringList told;
+    QObject::connect(
+        &engine, &Controller::MSG_SamplingRateChanged, &engine,
+        [&](int rate) {
+            QMutexLocker locked(&lock);
+            told << QStringLiteral("rate %1").arg(rate);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &engine, &Controller::MSG_ChannelizerIsRetuned, &engine,
+        [&](qlonglong centre, float, int channel) {
+            QMutexLocker locked(&lock);
+            told << QStringLiteral("channel %1 at %2").arg(channel).arg(centre);
+        },
+        Qt::DirectConnection);
+    // Both channels announced at centre, after the rate when it changed.
+    const auto bandAnnounced = [&](int rate, bool rateChanged, qint64 centre) {
+        QMutexLocker locked(&lock);
+        const int from = rateChanged ? told.lastIndexOf(QStringLiteral("rate %1").arg(rate)) : 0;
+        return from >= 0 && told.indexOf(QStringLiteral("channel 0 at %1").arg(centre), from) >= 0 &&
+               told.indexOf(QStringLiteral("channel 1 at %1").arg(centre), from) >= 0;
+    };
+    const auto toldSoFar = [&] {
+        QMutexLocker locked(&lock);
+        return told.join(", ").toStdString();
+    };
+    startAt(LiveRate, Rate);
+    for (const auto& r : recordings) {
+        SCOPED_TRACE(r.what);
+        record(r.rate, r.centre);
+        ASSERT_EQ(engine.setRxOffset(60000, 0), 1);
+        ASSERT_EQ(engine.setRxOffset(-100000, 1), 1);
+        {
+            QMutexLocker locked(&lock);
+            told.clear();
+        }
+        play();
+        EXPECT_TRUE(waitFor([&] { return bandAnnounced(r.rate, r.rate != LiveRate, r.centre); }))
+            << toldSoFar();
+        {
+            QMutexLocker locked(&lock);
+            told.clear();
+        }
+        end(Ends[2]);
+        EXPECT_TRUE(waitFor([&] { return bandAnnounced(LiveRate, r.rate != LiveRate, Centre); }))
+            << toldSoFar();
+    }
+    QObject::disconnect(&engine, nullptr, &engine, nullptr);
 }
 
 } // namespace
