@@ -287,7 +287,8 @@ private:
     // halfRate when it lies beyond it; true when it moved.
     bool bringWithin(int channel, int halfRate);
     // A playback takes the channels: the live centre and offsets are kept for
-    // its end (and for the board file meanwhile). Once per playback.
+    // its end (and for the board file meanwhile), and the recordings the modes
+    // make of their channels end. Once per playback.
     void enterRecordingBand();
     // The band of the block being played (its centre and rate) comes into
     // force; both channels are announced when the centre moved, and a channel

@@ -183,6 +183,10 @@ void Controller::enterRecordingBand()
     for (int channel = 0; channel < ChannelCount; ++channel)
         liveOffsetHz[channel] = getRxOffset(channel);
     centreFromRecording = true;
+    // A mode's recording started live outside the playback (the raw-RF and MP3
+    // recordings of live reception ended with it): its file must not go on
+    // with the recording's blocks.
+    endModeRecordings();
 }
 
 void Controller::followRecordingBand(qint64 centre, int rate)

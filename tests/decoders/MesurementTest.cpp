@@ -1,16 +1,19 @@
-// Measurement mode: its pass band, and recordings of synthetic blocks read back
-// from the ".zxmsr" files field by field.
+// Measurement mode: its pass band, recordings of synthetic blocks read back
+// from the ".zxmsr" files field by field, and a live run that a playback ends.
 #include "decoders/measure/Mesurement.h"
 #include "AttachedEngine.h"
+#include "HeldPlayback.h"
 #include "ModeBands.h"
 #include "QueuedSpy.h"
 #include "RawRfHeaderReader.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
 #include "decoders/measure/MesurementFileWriter.h"
+#include "engine/Channelizer.h"
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
 #include "engine/plugins/PluginManager.h"
+#include "engine/record/SDRFileReader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,6 +21,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -103,6 +108,65 @@ TEST_F(MesurementOnAChannel, BoundsTheChannelsBandSymmetrically)
     engine.setBBLowHighCut(-3000, 3000, 0, false);
     EXPECT_EQ((Band{mes.getLowEdge(), mes.getHighEdge()}), (Band{-3000, 3000}));
     engine.installDemodulator(nullptr, 0);
+}
+
+// A run started live, RX A then switched off and a recording made elsewhere
+// played: the run is over once the playback takes RX A, and its file holds
+// the live blocks only (at the receiver's centre), none of the recording's.
+TEST_F(MesurementOnAChannel, ALiveRunIsOverWhenAPlaybackTakesTheChannelAndHoldsLiveBlocksOnly)
+{
+    constexpr qint64 Recorded = 7100000;
+    PluginManager::instance();
+    QByteArray recording;
+    for (int b = 0; b < 20; ++b)
+        recording += rampBlock(rawHeader(16384, 250000.0f, double(Recorded)));
+    writeFile(dir.file("elsewhere.orvex"), recording);
+    QSemaphore blocks;
+    engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
+    receiver.setRxSampleRate(250000);
+    receiver.gated = true;
+    Mesurement mes;
+    start();
+    // Before the mode and the player's permits go.
+    const auto stopEngine = qScopeGuard([&] { engine.shutdown(); });
+    const auto uninstall = qScopeGuard([&] { engine.installDemodulator(nullptr, 0); });
+    engine.installDemodulator(&mes, 0);
+    MesurementFileWriter* writer = mes.getWriter();
+    ASSERT_TRUE(writer->startRecording());
+    // RX A has taken every block it was given through its mode.
+    const auto rxATookItsBlocks = [&] {
+        return engine.main_channelizer->inputQueueSize() == 0 && engine.main_channelizer->waitingForInput();
+    };
+
+    engine.turnChannelOn(0);
+    receiver.allowFetches(4);
+    ASSERT_TRUE(waitFor([&] {
+        return receiver.fetchesDelivered == 4 && receiver.fetchesHandled == 4 && rxATookItsBlocks();
+    }));
+    engine.turnChannelOff(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+    ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
+    blocks.release(8);
+    ASSERT_TRUE(waitFor([&] {
+        return engine.engineState() == 4 && engine.getRxCenterFreq() == Recorded &&
+               engine.rfReader->fifo()->size() == 0 && rxATookItsBlocks();
+    }));
+    EXPECT_TRUE(waitFor([&] { return !writer->isRecording(); })) << "the run goes on into the playback";
+    writer->requestStop();
+    ASSERT_TRUE(writer->wait(kWaitBoundMs));
+
+    int blocksRead = 0;
+    for (const QFileInfo& info : QDir("record").entryInfoList({"*.zxmsr"}, QDir::Files)) {
+        QFile file(info.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (int at = 0; at + RfFormat::HeaderSize <= bytes.size(); ++blocksRead) {
+            const RfBlockHeader h = RawRfHeaderReader::read(bytes.constData() + at);
+            EXPECT_EQ(h.hw_center, double(Centre)) << "block " << blocksRead;
+            at += RfFormat::HeaderSize + h.sample_count * 8;
+        }
+    }
+    EXPECT_GT(blocksRead, 0);
 }
 
 TEST_F(MesurementTest, CopiesNothingWhileNotRecording)

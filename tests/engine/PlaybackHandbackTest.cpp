@@ -4,7 +4,7 @@
 // (announced), with the board file keeping live offsets only; at its start an
 // offset beyond the recording's band comes to the band's nearest edge; a remote
 // server's centre report during it moves the live receiver only; recordings
-// started during it end with it.
+// started during it end with it, and those of live reception before it.
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "engine/board/BoardSettings.h"
@@ -15,6 +15,7 @@
 #include "QueuedSpy.h"
 #include "WaitFor.h"
 
+#include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
@@ -311,6 +312,45 @@ TEST_F(PlaybackHandback, ARecordingsBandIsAnnouncedWithBothChannelsAtItsStartAnd
             << toldSoFar();
     }
     QObject::disconnect(&engine, nullptr, &engine, nullptr);
+}
+
+// A recording made of live reception, by the raw-RF or MP3 recorder or by a
+// mode of its channel, is over once a playback takes the channels: none runs
+// on with the recording's blocks.
+TEST_F(PlaybackHandback, RecordingsOfLiveReceptionAreOverWhenAPlaybackTakesTheChannels)
+{
+    RecordingMode mode;
+    const auto uninstall = qScopeGuard([&] { engine.installDemodulator(nullptr, 0); });
+    const struct
+    {
+        const char* what;
+        std::function<void(Controller&)> start;
+        std::function<bool(Controller&)> runs;
+    } recorders[] = {
+        {"MP3", [](Controller& e) { e.startMp3Recording(); },
+         [](Controller& e) { return e.isMp3Recording(); }},
+        {"raw RF", [](Controller& e) { e.startRFRecording(0); },
+         [](Controller& e) { return e.isRFRecording(); }},
+        {"the mode's own",
+         [&](Controller& e) {
+             e.installDemodulator(&mode, 0);
+             mode.recording = true;
+         },
+         [&](Controller&) { return mode.recording.load(); }},
+    };
+    ASSERT_TRUE(QDir().mkpath("record"));
+    startAt(250000, Rate);
+    for (const auto& recorder : recorders) {
+        SCOPED_TRACE(recorder.what);
+        engine.turnChannelOn(0);
+        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+        recorder.start(engine);
+        ASSERT_TRUE(recorder.runs(engine));
+        engine.turnChannelOff(0);
+        play();
+        EXPECT_TRUE(waitFor([&] { return !recorder.runs(engine); })) << "it runs on into the playback";
+        end(Ends[2]);
+    }
 }
 
 } // namespace
