@@ -117,10 +117,7 @@ TEST_F(MesurementOnAChannel, ALiveRunIsOverWhenAPlaybackTakesTheChannelAndHoldsL
 {
     constexpr qint64 Recorded = 7100000;
     PluginManager::instance();
-    QByteArray recording;
-    for (int b = 0; b < 20; ++b)
-        recording += rampBlock(rawHeader(16384, 250000.0f, double(Recorded)));
-    writeFile(dir.file("elsewhere.orvex"), recording);
+    writeRecording(dir.file("elsewhere.orvex"), 20, 16384, 250000.0f, double(Recorded));
     QSemaphore blocks;
     engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
     receiver.setRxSampleRate(250000);

@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,29 @@ public:
     std::atomic<bool> recording{false};
 };
 
+// A recording a user starts, and whether it runs.
+struct Recorder
+{
+    const char* what;
+    std::function<void(Controller&)> start;
+    std::function<bool(Controller&)> runs;
+};
+
+// The raw-RF and MP3 recorders, and the recording mode's own (on RX A).
+std::vector<Recorder> recordersOf(RecordingMode& mode)
+{
+    return {
+        {"MP3", [](Controller& e) { e.startMp3Recording(); }, [](Controller& e) { return e.isMp3Recording(); }},
+        {"raw RF", [](Controller& e) { e.startRFRecording(0); }, [](Controller& e) { return e.isRFRecording(); }},
+        {"the mode's own",
+         [&mode](Controller& e) {
+             e.installDemodulator(&mode, 0);
+             mode.recording = true;
+         },
+         [&mode](Controller&) { return mode.recording.load(); }},
+    };
+}
+
 class PlaybackHandback : public AttachedEngine
 {
 protected:
@@ -71,10 +95,7 @@ protected:
     {
         recordedAt = recordedRate;
         recordedAround = recordedCentre;
-        QByteArray recording;
-        for (int b = 0; b < 20; ++b)
-            recording += rampBlock(rawHeader(4096, float(recordedRate), double(recordedCentre)));
-        writeFile(dir.file("elsewhere.orvex"), recording);
+        writeRecording(dir.file("elsewhere.orvex"), 20, 4096, float(recordedRate), double(recordedCentre));
     }
     // Plays it from an idle engine until its band is in force.
     void play()
@@ -216,23 +237,7 @@ TEST_F(PlaybackHandback, RecordingsStartedDuringAPlaybackEndWithIt)
 {
     RecordingMode mode;
     const auto uninstall = qScopeGuard([&] { engine.installDemodulator(nullptr, 0); });
-    const struct
-    {
-        const char* what;
-        std::function<void(Controller&)> start;
-        std::function<bool(Controller&)> runs;
-    } recorders[] = {
-        {"MP3", [](Controller& e) { e.startMp3Recording(); },
-         [](Controller& e) { return e.isMp3Recording(); }},
-        {"raw RF", [](Controller& e) { e.startRFRecording(0); },
-         [](Controller& e) { return e.isRFRecording(); }},
-        {"the mode's own",
-         [&](Controller& e) {
-             e.installDemodulator(&mode, 0);
-             mode.recording = true;
-         },
-         [&](Controller&) { return mode.recording.load(); }},
-    };
+    const std::vector<Recorder> recorders = recordersOf(mode);
     startAt(250000, Rate);
     for (const auto& recorder : recorders) {
         SCOPED_TRACE(recorder.what);
@@ -321,23 +326,7 @@ TEST_F(PlaybackHandback, RecordingsOfLiveReceptionAreOverWhenAPlaybackTakesTheCh
 {
     RecordingMode mode;
     const auto uninstall = qScopeGuard([&] { engine.installDemodulator(nullptr, 0); });
-    const struct
-    {
-        const char* what;
-        std::function<void(Controller&)> start;
-        std::function<bool(Controller&)> runs;
-    } recorders[] = {
-        {"MP3", [](Controller& e) { e.startMp3Recording(); },
-         [](Controller& e) { return e.isMp3Recording(); }},
-        {"raw RF", [](Controller& e) { e.startRFRecording(0); },
-         [](Controller& e) { return e.isRFRecording(); }},
-        {"the mode's own",
-         [&](Controller& e) {
-             e.installDemodulator(&mode, 0);
-             mode.recording = true;
-         },
-         [&](Controller&) { return mode.recording.load(); }},
-    };
+    const std::vector<Recorder> recorders = recordersOf(mode);
     ASSERT_TRUE(QDir().mkpath("record"));
     startAt(250000, Rate);
     for (const auto& recorder : recorders) {

@@ -258,10 +258,7 @@ TEST_F(AccessoryLink, DuringAPlaybackRxAsFrequencyIsToldInTheAccessorysScale)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray recording;
-        for (int b = 0; b < 8; ++b)
-            recording += rampBlock(rawHeader(16384, 2048000.0f, double(c.recorded)));
-        writeFile(dir.file("elsewhere.orvex"), recording);
+        writeRecording(dir.file("elsewhere.orvex"), 8, 16384, 2048000.0f, double(c.recorded));
         ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
         std::string told = toldUntil(pty, c.atStart);
         EXPECT_NE(told.find(c.atStart), std::string::npos) << told;

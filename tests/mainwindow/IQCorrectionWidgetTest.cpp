@@ -218,10 +218,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        QByteArray recording;
-        for (int b = 0; b < 20; ++b)
-            recording += rampBlock(rawHeader(16384, float(Rate), double(Recorded)));
-        writeFile(dir.file("elsewhere.orvex"), recording);
+        writeRecording(dir.file("elsewhere.orvex"), 20, 16384, float(Rate), double(Recorded));
         engine->rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
         receiver.ppm = -3.5;
         attachEngine();

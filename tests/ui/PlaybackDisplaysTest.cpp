@@ -147,10 +147,7 @@ protected:
     void SetUp() override
     {
         receiver.setRxSampleRate(LiveRate);
-        QByteArray recording;
-        for (int b = 0; b < 40; ++b)
-            recording += rampBlock(rawHeader(16384, float(Rate), double(Centre)));
-        writeFile(dir.file("here.orvex"), recording);
+        writeRecording(dir.file("here.orvex"), 40, 16384, float(Rate), double(Centre));
         engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
         start();
     }

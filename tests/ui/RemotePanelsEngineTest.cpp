@@ -126,10 +126,7 @@ TEST_F(RemotePanelsEngineTest, SpectrumViewShowsTheWideSourceAndCentreReportsKee
 TEST_F(RemotePanelsEngineTest, TheSpectrumViewKeepsTheLiveCentreWhileARecordingPlays)
 {
     constexpr qint64 Recorded = 7100000;
-    QByteArray recording;
-    for (int b = 0; b < 8; ++b)
-        recording += rampBlock(rawHeader(4096, 48000.0f, double(Recorded)));
-    writeFile(work.file("elsewhere.orvex"), recording);
+    writeRecording(work.file("elsewhere.orvex"), 8, 4096, 48000.0f, double(Recorded));
     QSemaphore blocks;
     engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
     RemoteSpectrumView view;
