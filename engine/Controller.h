@@ -86,9 +86,11 @@ public:
     void setStepSize(int stepHz, int channel);
     int getStepSize(int channel) const;
     int getRxOffset(int channel) const;
-    // The receiver's centre (also stored in hwCenter); -1 without a receiver.
-    // While a recording plays: the recording's centre, which tuning is relative to.
-    qint64 getRxCenterFreq();
+    // The centre the channels' offsets are measured from; -1 without a receiver.
+    // Live: a local receiver's own, a remote receiver's as the engine's retunes
+    // and the server's reports moved it. While a recording plays: the
+    // recording's. Reading it changes nothing.
+    qint64 getRxCenterFreq() const;
     // retuneHardware; a refusal asked to notify reports both channels as they stay.
     bool setHwCenterFreq(qint64 frequency, bool notify);
     // Retunes the receiver and puts both channels at the residual (asked minus
@@ -255,6 +257,13 @@ private:
     // The band every tuning request is measured against: the receiver's centre
     // and actual rate, or the recording's while one plays (hwCenter refreshed).
     TuningBand bandInForce();
+    // hwCenter := a local receiver's centre, which only the engine moves. A
+    // remote receiver's is the engine's own copy, moved by its retunes and the
+    // server's reports only: a move is measured from it when its report comes,
+    // whoever read or tuned in between.
+    void readLocalCentre();
+    // The receiver is not a remote server's (attached receivers only).
+    bool isLocal() const;
     // Moves the channel's oscillator to the offset (Hz from the centre).
     void setChannelOffset(int channel, float offsetHz);
     // Reports the channel as the engine holds it (MSG_ChannelizerIsRetuned).
@@ -270,11 +279,16 @@ private:
     void takeOff(int channel);
     // The channels' rate, announced; the offsets are left to the caller.
     void rerateChannels(int rate);
+    // The live receiver's rate changed under the channels (a remote server's
+    // reply or report): the channels and the live blocks take it, announced;
+    // the offsets are left to the caller. Nothing while a recording plays.
+    void followReceiverRate();
     // Brings the channel's oscillator to the nearest edge of a band of
     // halfRate when it lies beyond it; true when it moved.
     bool bringWithin(int channel, int halfRate);
     // A playback takes the channels: the live centre and offsets are kept for
-    // its end (and for the board file meanwhile). Once per playback.
+    // its end (and for the board file meanwhile), and the recordings the modes
+    // make of their channels end. Once per playback.
     void enterRecordingBand();
     // The band of the block being played (its centre and rate) comes into
     // force; both channels are announced when the centre moved, and a channel

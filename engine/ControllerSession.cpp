@@ -66,6 +66,10 @@ void Controller::SLOT_RemoteWasRetuned(qlonglong newF, int newSR)
     }
     const qint64 moved = hwCenter.load() - newF;
     hwCenter = newF;
+    // The stream's rate may have changed with it (the receiver took the
+    // report's rate before sending it).
+    if (hardware != nullptr)
+        followReceiverRate();
     if (newSR > 0) {
         for (int channel = 0; channel < ChannelCount; ++channel)
             setChannelOffset(channel, float(offsetAfterMove(getRxOffset(channel), moved, {newF, newSR / 2})));

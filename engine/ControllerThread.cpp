@@ -76,7 +76,7 @@ void Controller::setOwnState(int newState)
 
 void Controller::run()
 {
-    hwCenter = hardware ? hardware->getRxCenterFreq() : 0;
+    readLocalCentre();
     receptionRate = hardware ? hardware->getActualRxSampleRate() : 0;
 
     audioOutput->start(QThread::InheritPriority);
@@ -166,7 +166,7 @@ void Controller::idlePass()
         }
         receptionRate = rate;
         setOwnState(Receiving);
-        hwCenter = hardware->getRxCenterFreq();
+        readLocalCentre();
         if (hardware->getType() == ReceiverHardware::Orvex_Remote)
             QLogger::logDebug(
                 LogModule, QStringLiteral("Controller::run() getType() == ReceiverHardware::Orvex_Remote"));
@@ -179,23 +179,30 @@ void Controller::enterRecordingBand()
 {
     if (centreFromRecording.load())
         return;
-    liveCentre = hardware->getRxCenterFreq();
+    liveCentre = hwCenter.load();
     for (int channel = 0; channel < ChannelCount; ++channel)
         liveOffsetHz[channel] = getRxOffset(channel);
     centreFromRecording = true;
+    // A mode's recording started live outside the playback (the raw-RF and MP3
+    // recordings of live reception ended with it): its file must not go on
+    // with the recording's blocks.
+    endModeRecordings();
 }
 
 void Controller::followRecordingBand(qint64 centre, int rate)
 {
-    if (rate > 0 && rate != rxSampleRate.load())
+    const bool rerated = rate > 0 && rate != rxSampleRate.load();
+    if (rerated)
         rerateChannels(rate);
     bool inside[ChannelCount];
     for (int channel = 0; channel < ChannelCount; ++channel)
         inside[channel] = bringWithin(channel, rxSampleRate.load() / 2);
     // The centre last: whoever sees the recording's centre sees its band whole.
     const bool moved = hwCenter.exchange(centre) != centre;
+    // Another band (a centre or a rate) is announced with each channel, which
+    // the panels measure the band they tune in from.
     for (int channel = 0; channel < ChannelCount; ++channel) {
-        if (inside[channel] || moved)
+        if (inside[channel] || moved || rerated)
             announceChannel(channel);
     }
 }
@@ -217,7 +224,8 @@ void Controller::returnToLiveBand()
         window->blockCount = 0;
     }
     const int rate = hardware->getActualRxSampleRate();
-    hwCenter = hardware->getRxCenterFreq();
+    // The live centre as the playback kept it (a remote server's reports moved it).
+    hwCenter = liveCentre.load();
     if (rate > 0 && rate != rxSampleRate.load())
         rerateChannels(rate);
     const TuningBand live{0, rxSampleRate.load() / 2};

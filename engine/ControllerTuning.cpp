@@ -7,6 +7,7 @@
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "engine/ReceiverHardware.h"
+#include "engine/record/RfFormat.h"
 
 #include "core/QLogger.h"
 
@@ -38,7 +39,8 @@ TuningBand Controller::bandInForce()
     // While a recording plays, its centre and rate (set block by block) are in force.
     if (centreFromRecording.load())
         return {hwCenter.load(), rxSampleRate.load() / 2};
-    return {getRxCenterFreq(), hardware->getActualRxSampleRate() / 2};
+    readLocalCentre();
+    return {hwCenter.load(), hardware->getActualRxSampleRate() / 2};
 }
 
 void Controller::setChannelOffset(int channel, float offsetHz)
@@ -170,13 +172,24 @@ int Controller::getStepSize(int channel) const
     return validChannel(channel) ? stepHz[channel].load() : 0;
 }
 
-qint64 Controller::getRxCenterFreq()
+qint64 Controller::getRxCenterFreq() const
 {
     if (hardware == nullptr)
         return -1;
-    if (!centreFromRecording.load())
+    return centreFromRecording.load() || !isLocal() ? hwCenter.load() : hardware->getRxCenterFreq();
+}
+
+bool Controller::isLocal() const
+{
+    return hardware->getType() != ReceiverHardware::Orvex_Remote;
+}
+
+void Controller::readLocalCentre()
+{
+    // A remote receiver's centre read here would measure a move whose report
+    // is still on its way as none: the channels would move with the server.
+    if (hardware != nullptr && isLocal())
         hwCenter = hardware->getRxCenterFreq();
-    return hwCenter.load();
 }
 
 bool Controller::setHwCenterFreq(qint64 frequency, bool notify)
@@ -199,14 +212,18 @@ bool Controller::retuneHardware(qint64 frequency, bool notify)
         return false;
     const qint64 before = hardware->getRxCenterFreq();
     const int accepted = hardware->setRxCenterFreq(frequency);
-    const TuningBand landed = bandInForce();
-    if (accepted == 0 && landed.centre == before && frequency != before) {
+    const qint64 obtained = hardware->getRxCenterFreq();
+    if (accepted == 0 && obtained == before && frequency != before) {
         // The receiver refused the frequency: the channels stay where they are.
         QLogger::logDebug(
             LogModule,
             QStringLiteral("Controller::retuneHardware %1 refused by the receiver").arg(frequency));
         return false;
     }
+    hwCenter = obtained;
+    // A remote server may answer a retune with another rate.
+    followReceiverRate();
+    const TuningBand landed = bandInForce();
     qint64 residual = frequency - landed.centre;
     if (!landed.holds(double(residual)))
         residual = 0;
@@ -395,6 +412,17 @@ bool Controller::bringWithin(int channel, int halfRate)
         return false;
     setChannelOffset(channel, float(inside));
     return true;
+}
+
+void Controller::followReceiverRate()
+{
+    // Only a rate a receiver can have; a recording's rate stays in force while it plays.
+    const int rate = hardware->getActualRxSampleRate();
+    if (centreFromRecording.load() || rate < RfFormat::MinSampleRate || rate > RfFormat::MaxSampleRate ||
+        rate == rxSampleRate.load())
+        return;
+    receptionRate = rate;
+    rerateChannels(rate);
 }
 
 void Controller::setSampleRate(int rate)

@@ -13,6 +13,11 @@ qint64 FrequencyConverter::toHardwareFreq(qint64 f) const
         f = In_Max;
     if (f < In_Min)
         f = In_Min;
+    return toHardwareScale(f);
+}
+
+qint64 FrequencyConverter::toHardwareScale(qint64 f) const
+{
     // An oscillator below the signal converts down, one above it converts up.
     return LO <= f ? f - LO : f + LO;
 }

@@ -14,6 +14,10 @@ struct FrequencyConverter
 
     // Radio frequency (clamped to In_Min..In_Max) to the frequency the receiver tunes.
     qint64 toHardwareFreq(qint64 f) const;
+    // Radio frequency to the receiver's scale as the oscillator shifts it,
+    // unclamped: where a frequency outside the input range (a channel beside a
+    // centre at its edge, a recording's) lies in that scale.
+    qint64 toHardwareScale(qint64 f) const;
     // Tuned frequency back to radio frequency. Inverts toHardwareFreq for radio
     // frequencies in (0, 2 x LO]; above that the input range straddles the LO,
     // which is a set-up error.

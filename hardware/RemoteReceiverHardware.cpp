@@ -3,6 +3,7 @@
 #include "core/AntennaSystem.h"
 #include "engine/SampleFifo.h"
 #include "map/geo/GeoTools.h"
+#include "srvlib/PeerBounds.h"
 #include "srvlib/RemoteStream.h"
 #include "srvlib/SrvHttpClient.h"
 #include "srvlib/SrvRegistry.h"
@@ -433,7 +434,8 @@ void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)
     const Position station = geo.getStationPosition();
     const RadioContextChanges changes =
         m_contextTracker.take(*context, station.longitude(), station.latitude(), antenna->getAzimuth());
-    if (changes.retune) {
+    const bool rateChanged = changes.rate != 0 && takeReportedRate(changes.rate);
+    if (changes.retune || rateChanged) {
         if (m_stream != nullptr)
             m_stream->setCenter(changes.centre);
         emit RemoteWasRetuned(changes.centre, changes.rate);
@@ -442,6 +444,16 @@ void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)
         geo.setStationLocation(changes.longitude, changes.latitude);
     if (changes.turnAntenna)
         antenna->setAzimuth(changes.azimuth);
+}
+
+bool RemoteReceiverHardware::takeReportedRate(int rate)
+{
+    // A rate the server may report becomes the stream's, as a tune reply's
+    // would; anything else ("rate unknown", out of range) changes nothing.
+    if (m_stream == nullptr || !isServerRate(rate) || rate == m_stream->sampleRate())
+        return false;
+    m_stream->setSampleRate(rate);
+    return true;
 }
 
 void RemoteReceiverHardware::remoteRetuned(qlonglong frequency, int samplerate)

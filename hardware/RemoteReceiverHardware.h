@@ -106,7 +106,7 @@ public:
     // Stream thread: a trailer brought a new radio context, passed on
     // (rfContextCallBack) at the pace of RadioContextPacer.
     void contextArrived(const remote_rf_context* context);
-    // Stream thread: passes a changed centre, station position or azimuth on.
+    // Stream thread: passes a changed centre or rate, station position or azimuth on.
     void rfContextCallBack(const remote_rf_context* context);
 
     // Blocks waiting to be fetched.
@@ -136,6 +136,8 @@ private:
     template <class Cond> static bool waitFor(Cond cond, int ms, bool processEvents);
     // Ends the session stream this receiver's handler serves, without a last call to it.
     void detachSessionHandler();
+    // Stream thread: a rate a radio context reports; true when it changed the stream's.
+    bool takeReportedRate(int rate);
 
     SrvHttpClient* m_client = nullptr;
     RemoteStream* m_stream = nullptr;

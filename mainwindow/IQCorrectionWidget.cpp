@@ -11,6 +11,7 @@
 
 #include <QDebug>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSlider>
@@ -94,6 +95,9 @@ void IQCorrectionWidget::setTargetBoard(ReceiverHardware* target, int nco)
     m_frequencyEntry->showFrequency(centre + nco);
     boardCentre = centre;
     ncoOffset = nco;
+    // Opened during a playback, nco is RX A's offset in the recording: "OK"
+    // will put RX A back where it listens live instead.
+    liveTuningKnown = !playing();
     for (QSlider* slider : {m_gainISlider, m_crossGainSlider, m_gainQSlider})
         connect(slider, &QSlider::valueChanged, this, &IQCorrectionWidget::SLOT_slideChanged);
 }
@@ -133,11 +137,22 @@ void IQCorrectionWidget::SLOT_userTunesFreqWidget(qint64 newFrequency)
     if (receiver == nullptr)
         return;
     qDebug() << " IQCorrectionWidget::SLOT_userTunesFreqWidget effective rx is " << newFrequency;
+    if (playing()) {
+        // RX A listens to a recording, whose error is not the receiver's.
+        qDebug() << "IQCorrectionWidget::SLOT_userTunesFreqWidget refused during a playback, error kept";
+        // Told once for the digits typed while the notice is open.
+        if (refusalNotice.isNull())
+            refusalNotice = UserNotice::show(
+                this, tr("Un enregistrement est en cours de lecture : l'erreur de frequence se mesure sur la "
+                         "reception en direct. La frequence reelle n'est pas prise en compte."));
+        return;
+    }
     // The signal is the one RX A listens to now: the user tunes onto it after
     // opening the dialog. "OK" puts RX A back there.
     if (controller != nullptr) {
         boardCentre = controller->getRxCenterFreq();
         ncoOffset = controller->getRxOffset(0);
+        liveTuningKnown = true;
     }
     const std::optional<float> error = frequencyErrorPpm(newFrequency, ncoOffset, boardCentre,
                                                          receiver->getppmError(), receiver->frequencyConverter.load());
@@ -170,15 +185,27 @@ void IQCorrectionWidget::SLOT_applyChanges()
     }
     qDebug() << "ppm=" << ppm;
     receiver->setppmError(ppm);
-    if (controller != nullptr) {
+    if (controller == nullptr) {
+        receiver->setRxCenterFreq(boardCentre);
+    } else if (!playing()) {
+        // RX A as it listens live, when the dialog knows no live tuning of its own.
+        if (!liveTuningKnown) {
+            boardCentre = controller->getRxCenterFreq();
+            ncoOffset = controller->getRxOffset(0);
+        }
         // Retuned through the engine, so that both channels' displays are told;
         // each channel is then put back where it was from the centre.
         const int offsetB = controller->getRxOffset(1);
         controller->setHwCenterFreq(boardCentre, true);
         controller->tuneChannel(boardCentre, ncoOffset, 0);
         controller->tuneChannel(boardCentre, offsetB, 1);
-    } else {
-        receiver->setRxCenterFreq(boardCentre);
     }
+    // During a playback the live receiver keeps its centre, and the channels
+    // their live offsets, which its end brings back.
     close();
+}
+
+bool IQCorrectionWidget::playing() const
+{
+    return controller != nullptr && controller->playsRecording();
 }

@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 class CFreqCtrl;
 class Controller;
+class QMessageBox;
 class QSlider;
 class ReceiverHardware;
 
 // The receiver calibration dialog: I/Q balance factors applied live from three
 // sliders (value / 1000), and the frequency error in ppm measured from the true
-// frequency of the signal RX A is tuned to. "OK" keeps all four in the board
-// file and hands the error to the receiver; "Annuler" puts the factors back.
+// frequency of the signal RX A is tuned to, in live reception only (refused, and
+// said so, while a recording plays). "OK" keeps all four in the board file and
+// hands the error to the receiver; "Annuler" puts the factors back.
 class IQCorrectionWidget : public QDialog
 {
     Q_OBJECT
@@ -37,11 +40,19 @@ public slots:
     void SLOT_applyChanges();
 
 private:
+    // A recording plays: RX A listens to it, not to the receiver.
+    bool playing() const;
+
     Controller* controller;
     ReceiverHardware* receiver = nullptr;
     CFreqCtrl* m_frequencyEntry = nullptr;
+    // The live tuning the error is measured at, and that "OK" puts RX A back to.
     qint64 boardCentre = 0;
     int ncoOffset = 0;
+    // boardCentre and ncoOffset hold a live tuning (not one read during a playback).
+    bool liveTuningKnown = false;
+    // The notice that a real frequency is refused during a playback, while it is open.
+    QPointer<QMessageBox> refusalNotice;
     // Starts as the receiver's own error, so "OK" without a measurement keeps it.
     float ppm = 0.0f;
     float gainI = 1.0f;

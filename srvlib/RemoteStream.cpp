@@ -95,6 +95,12 @@ int RemoteStream::sampleRate() const
     return m_sr;
 }
 
+void RemoteStream::setSampleRate(int rate)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sr = rate;
+}
+
 int RemoteStream::maxUsers() const
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -58,6 +58,9 @@ public:
 
     // A centre reported by the stream itself (from the radio context).
     void setCenter(int64_t hz) { m_center.store(hz); }
+    // A rate reported by the stream itself (from the radio context); the
+    // caller has checked that it is a rate a server may report.
+    void setSampleRate(int rate);
     // Clamps to [fmin, fmax] and asks the server; the reply is the updated
     // stream, whose missing members keep their values. A reply that is not
     // JSON or not acceptable (isAcceptableTuneReply) is a failure, logged, and

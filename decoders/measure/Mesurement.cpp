@@ -43,7 +43,9 @@ Mesurement::~Mesurement() = default;
 float Mesurement::demodulate(Complex* samples, int count, SampleContext* ctx)
 {
     SampleFifo* queue = writer->inputFifo();
-    if (!writer->isRecording() || !queue || !samples || count <= 0)
+    // Once its end is asked for, a run takes no more blocks: the engine ends it
+    // before the channels get blocks of another kind (a playback's).
+    if (!writer->isRecording() || writer->isStopRequested() || !queue || !samples || count <= 0)
         return 0.0f;
 
     // The common routine has just stored the channel output rate (the rate of

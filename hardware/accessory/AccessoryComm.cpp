@@ -188,13 +188,13 @@ void AccessoryComm::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newFre
         return;
     if (!accessorySpoke)
         return;
-    // In the accessory's scale: the receiver's centre there, RX A beside it.
-    // RX A itself may lie up to half the rate beyond the converter's range,
-    // which its mapping would clamp; the centre never does.
-    qint64 centre = hwRXCenter;
+    // RX A's frequency in the accessory's scale. RX A may lie up to half the
+    // rate beyond the converter's range, and during a playback the centre is
+    // the recording's, made anywhere: the clamp to the range is for the live
+    // receiver's centres, not for what is told here.
+    qint64 frequency = hwRXCenter + qint64(newFrequency);
     if (FrequencyConverter* c = converter())
-        centre = c->toHardwareFreq(centre);
-    const qint64 frequency = centre + qint64(newFrequency);
+        frequency = c->toHardwareScale(frequency);
     QMutexLocker lock(&sendLock);
     pendingFrequency = frequency;
 }

@@ -1,7 +1,8 @@
-// Measurement mode: its pass band, and recordings of synthetic blocks read back
-// from the ".zxmsr" files field by field.
+// Measurement mode: its pass band, recordings of synthetic blocks read back
+// from the ".zxmsr" files field by field, and a live run that a playback ends.
 #include "decoders/measure/Mesurement.h"
 #include "AttachedEngine.h"
+#include "HeldPlayback.h"
 #include "ModeBands.h"
 #include "QueuedSpy.h"
 #include "RawRfHeaderReader.h"
@@ -13,6 +14,7 @@
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
 #include "engine/plugins/PluginManager.h"
+#include "engine/record/SDRFileReader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -145,6 +149,62 @@ TEST_F(MesurementOnAChannel, BlocksDroppedBeforeTheChannelAreToldWhenTheRunEnds)
     }
     // The mode goes with this scope: the threads that use it stop first.
     engine.shutdown();
+}
+
+// A run started live, RX A then switched off and a recording made elsewhere
+// played: the run is over once the playback takes RX A, and its file holds
+// the live blocks only (at the receiver's centre), none of the recording's.
+TEST_F(MesurementOnAChannel, ALiveRunIsOverWhenAPlaybackTakesTheChannelAndHoldsLiveBlocksOnly)
+{
+    constexpr qint64 Recorded = 7100000;
+    PluginManager::instance();
+    writeRecording(dir.file("elsewhere.orvex"), 20, 16384, 250000.0f, double(Recorded));
+    QSemaphore blocks;
+    engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
+    receiver.setRxSampleRate(250000);
+    receiver.gated = true;
+    Mesurement mes;
+    start();
+    // Before the mode and the player's permits go.
+    const auto stopEngine = qScopeGuard([&] { engine.shutdown(); });
+    const auto uninstall = qScopeGuard([&] { engine.installDemodulator(nullptr, 0); });
+    engine.installDemodulator(&mes, 0);
+    MesurementFileWriter* writer = mes.getWriter();
+    ASSERT_TRUE(writer->startRecording());
+    // RX A has taken every block it was given through its mode.
+    const auto rxATookItsBlocks = [&] {
+        return engine.main_channelizer->inputQueueSize() == 0 && engine.main_channelizer->waitingForInput();
+    };
+
+    engine.turnChannelOn(0);
+    receiver.allowFetches(4);
+    ASSERT_TRUE(waitFor([&] {
+        return receiver.fetchesDelivered == 4 && receiver.fetchesHandled == 4 && rxATookItsBlocks();
+    }));
+    engine.turnChannelOff(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+    ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
+    blocks.release(8);
+    ASSERT_TRUE(waitFor([&] {
+        return engine.engineState() == 4 && engine.getRxCenterFreq() == Recorded &&
+               engine.rfReader->fifo()->size() == 0 && rxATookItsBlocks();
+    }));
+    EXPECT_TRUE(waitFor([&] { return !writer->isRecording(); })) << "the run goes on into the playback";
+    writer->requestStop();
+    ASSERT_TRUE(writer->wait(kWaitBoundMs));
+
+    int blocksRead = 0;
+    for (const QFileInfo& info : QDir("record").entryInfoList({"*.zxmsr"}, QDir::Files)) {
+        QFile file(info.filePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (int at = 0; at + RfFormat::HeaderSize <= bytes.size(); ++blocksRead) {
+            const RfBlockHeader h = RawRfHeaderReader::read(bytes.constData() + at);
+            EXPECT_EQ(h.hw_center, double(Centre)) << "block " << blocksRead;
+            at += RfFormat::HeaderSize + h.sample_count * 8;
+        }
+    }
+    EXPECT_GT(blocksRead, 0);
 }
 
 TEST_F(MesurementTest, CopiesNothingWhileNotRecording)

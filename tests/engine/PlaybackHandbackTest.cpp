@@ -4,7 +4,7 @@
 // (announced), with the board file keeping live offsets only; at its start an
 // offset beyond the recording's band comes to the band's nearest edge; a remote
 // server's centre report during it moves the live receiver only; recordings
-// started during it end with it.
+// started during it end with it, and those of live reception before it.
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "engine/board/BoardSettings.h"
@@ -15,12 +15,16 @@
 #include "QueuedSpy.h"
 #include "WaitFor.h"
 
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -48,23 +52,50 @@ public:
     std::atomic<bool> recording{false};
 };
 
+// A recording a user starts, and whether it runs.
+struct Recorder
+{
+    const char* what;
+    std::function<void(Controller&)> start;
+    std::function<bool(Controller&)> runs;
+};
+
+// The raw-RF and MP3 recorders, and the recording mode's own (on RX A).
+std::vector<Recorder> recordersOf(RecordingMode& mode)
+{
+    return {
+        {"MP3", [](Controller& e) { e.startMp3Recording(); }, [](Controller& e) { return e.isMp3Recording(); }},
+        {"raw RF", [](Controller& e) { e.startRFRecording(0); }, [](Controller& e) { return e.isRFRecording(); }},
+        {"the mode's own",
+         [&mode](Controller& e) {
+             e.installDemodulator(&mode, 0);
+             mode.recording = true;
+         },
+         [&mode](Controller&) { return mode.recording.load(); }},
+    };
+}
+
 class PlaybackHandback : public AttachedEngine
 {
 protected:
     static constexpr qint64 Recorded = 7100000;
 
     // Starts the engine on a receiver at liveRate and writes a recording at
-    // recordedRate whose player reads one block, then one more per permit.
-    void startAt(int liveRate, int recordedRate)
+    // recordedRate (centred at recordedCentre); the player reads one block,
+    // then one more per permit.
+    void startAt(int liveRate, int recordedRate, qint64 recordedCentre = Recorded)
     {
         receiver.setRxSampleRate(liveRate);
-        recordedAt = recordedRate;
-        QByteArray recording;
-        for (int b = 0; b < 20; ++b)
-            recording += rampBlock(rawHeader(4096, float(recordedRate), double(Recorded)));
-        writeFile(dir.file("elsewhere.orvex"), recording);
+        record(recordedRate, recordedCentre);
         engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
         start();
+    }
+    // The recording the next playback plays (written while none plays).
+    void record(int recordedRate, qint64 recordedCentre)
+    {
+        recordedAt = recordedRate;
+        recordedAround = recordedCentre;
+        writeRecording(dir.file("elsewhere.orvex"), 20, 4096, float(recordedRate), double(recordedCentre));
     }
     // Plays it from an idle engine until its band is in force.
     void play()
@@ -72,7 +103,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0 && !engine.isRFPlaying(); }));
         ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
         ASSERT_TRUE(waitFor([&] {
-            return engine.engineState() == 4 && engine.getRxCenterFreq() == Recorded &&
+            return engine.engineState() == 4 && engine.getRxCenterFreq() == recordedAround &&
                    engine.channelizer(0)->inputRate() == recordedAt;
         }));
     }
@@ -91,6 +122,7 @@ protected:
 
     QSemaphore blocks;
     int recordedAt = 0;
+    qint64 recordedAround = Recorded;
 };
 
 TEST_F(PlaybackHandback, LiveReceptionComesBackAtTheLiveRateWhateverAPanelReads)
@@ -205,23 +237,7 @@ TEST_F(PlaybackHandback, RecordingsStartedDuringAPlaybackEndWithIt)
 {
     RecordingMode mode;
     const auto uninstall = qScopeGuard([&] { engine.installDemodulator(nullptr, 0); });
-    const struct
-    {
-        const char* what;
-        std::function<void(Controller&)> start;
-        std::function<bool(Controller&)> runs;
-    } recorders[] = {
-        {"MP3", [](Controller& e) { e.startMp3Recording(); },
-         [](Controller& e) { return e.isMp3Recording(); }},
-        {"raw RF", [](Controller& e) { e.startRFRecording(0); },
-         [](Controller& e) { return e.isRFRecording(); }},
-        {"the mode's own",
-         [&](Controller& e) {
-             e.installDemodulator(&mode, 0);
-             mode.recording = true;
-         },
-         [&](Controller&) { return mode.recording.load(); }},
-    };
+    const std::vector<Recorder> recorders = recordersOf(mode);
     startAt(250000, Rate);
     for (const auto& recorder : recorders) {
         SCOPED_TRACE(recorder.what);
@@ -230,6 +246,99 @@ TEST_F(PlaybackHandback, RecordingsStartedDuringAPlaybackEndWithIt)
         ASSERT_TRUE(recorder.runs(engine));
         end(Ends[2]);
         EXPECT_TRUE(waitFor([&] { return !recorder.runs(engine); })) << "it runs on into live reception";
+    }
+}
+
+// Whichever of the centre and the rate a recording changes, the band the
+// channels are tuned in is another once it plays, and again once it ends: both
+// channels are announced from the centre in force, after the new rate when the
+// rate changed, so that a panel measures its limits on the band in force.
+TEST_F(PlaybackHandback, ARecordingsBandIsAnnouncedWithBothChannelsAtItsStartAndItsEnd)
+{
+    constexpr int LiveRate = 250000;
+    const struct
+    {
+        const char* what;
+        qint64 centre;
+        int rate;
+    } recordings[] = {
+        {"at the live centre, wider", Centre, Rate},
+        {"at the live centre, narrower", Centre, 125000},
+        {"elsewhere, wider", Recorded, Rate},
+        {"elsewhere, at the live rate", Recorded, LiveRate},
+    };
+    // What the engine announced, in the order it did, whatever thread it was on.
+    QMutex lock;
+    QStringList told;
+    QObject::connect(
+        &engine, &Controller::MSG_SamplingRateChanged, &engine,
+        [&](int rate) {
+            QMutexLocker locked(&lock);
+            told << QStringLiteral("rate %1").arg(rate);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &engine, &Controller::MSG_ChannelizerIsRetuned, &engine,
+        [&](qlonglong centre, float, int channel) {
+            QMutexLocker locked(&lock);
+            told << QStringLiteral("channel %1 at %2").arg(channel).arg(centre);
+        },
+        Qt::DirectConnection);
+    // Both channels announced at centre, after the rate when it changed.
+    const auto bandAnnounced = [&](int rate, bool rateChanged, qint64 centre) {
+        QMutexLocker locked(&lock);
+        const int from = rateChanged ? told.lastIndexOf(QStringLiteral("rate %1").arg(rate)) : 0;
+        return from >= 0 && told.indexOf(QStringLiteral("channel 0 at %1").arg(centre), from) >= 0 &&
+               told.indexOf(QStringLiteral("channel 1 at %1").arg(centre), from) >= 0;
+    };
+    const auto toldSoFar = [&] {
+        QMutexLocker locked(&lock);
+        return told.join(", ").toStdString();
+    };
+    startAt(LiveRate, Rate);
+    for (const auto& r : recordings) {
+        SCOPED_TRACE(r.what);
+        record(r.rate, r.centre);
+        ASSERT_EQ(engine.setRxOffset(60000, 0), 1);
+        ASSERT_EQ(engine.setRxOffset(-100000, 1), 1);
+        {
+            QMutexLocker locked(&lock);
+            told.clear();
+        }
+        play();
+        EXPECT_TRUE(waitFor([&] { return bandAnnounced(r.rate, r.rate != LiveRate, r.centre); }))
+            << toldSoFar();
+        {
+            QMutexLocker locked(&lock);
+            told.clear();
+        }
+        end(Ends[2]);
+        EXPECT_TRUE(waitFor([&] { return bandAnnounced(LiveRate, r.rate != LiveRate, Centre); }))
+            << toldSoFar();
+    }
+    QObject::disconnect(&engine, nullptr, &engine, nullptr);
+}
+
+// A recording made of live reception, by the raw-RF or MP3 recorder or by a
+// mode of its channel, is over once a playback takes the channels: none runs
+// on with the recording's blocks.
+TEST_F(PlaybackHandback, RecordingsOfLiveReceptionAreOverWhenAPlaybackTakesTheChannels)
+{
+    RecordingMode mode;
+    const auto uninstall = qScopeGuard([&] { engine.installDemodulator(nullptr, 0); });
+    const std::vector<Recorder> recorders = recordersOf(mode);
+    ASSERT_TRUE(QDir().mkpath("record"));
+    startAt(250000, Rate);
+    for (const auto& recorder : recorders) {
+        SCOPED_TRACE(recorder.what);
+        engine.turnChannelOn(0);
+        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+        recorder.start(engine);
+        ASSERT_TRUE(recorder.runs(engine));
+        engine.turnChannelOff(0);
+        play();
+        EXPECT_TRUE(waitFor([&] { return !recorder.runs(engine); })) << "it runs on into the playback";
+        end(Ends[2]);
     }
 }
 

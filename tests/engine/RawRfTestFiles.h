@@ -79,3 +79,12 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
 }
+
+// A recording of blockCount ramp blocks of count samples each, made at rate around centre.
+inline void writeRecording(const QString& path, int blockCount, int count, float rate, double centre)
+{
+    QByteArray recording;
+    for (int b = 0; b < blockCount; ++b)
+        recording += rampBlock(rawHeader(count, rate, centre));
+    writeFile(path, recording);
+}

@@ -1,6 +1,7 @@
 // The accessory link on a pseudo-terminal behind "dosdevices/com1", attached
 // to an engine on the engine tests' receiver: what the accessory's messages do,
-// what the link sends back, its settings and a vanished device.
+// what the link sends back (also during a playback), its settings and a
+// vanished device.
 #include "hardware/accessory/AccessoryComm.h"
 
 #include "core/AntennaSystem.h"
@@ -10,6 +11,8 @@
 #include "engine/FrequencyConverter.h"
 #include "engine/board/BoardSettings.h"
 #include "ControllerTestReceiver.h"
+#include "HeldPlayback.h"
+#include "engine/record/SDRFileReader.h"
 
 #include "ProgramLog.h"
 #include "PtyPort.h"
@@ -18,6 +21,8 @@
 #include "WaitFor.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -223,6 +228,46 @@ TEST_F(AccessoryLink, AConverterMapsBothWays)
         EXPECT_NE(told.find(c.told), std::string::npos) << told;
     }
     receiver.frequencyConverter = nullptr;
+}
+
+// While a recording plays, RX A listens in the recording's band: the accessory
+// is told RX A's frequency there in its own scale, as the converter shifts it,
+// also when the recording's centre lies outside the range of centres the live
+// receiver takes through the converter.
+TEST_F(AccessoryLink, DuringAPlaybackRxAsFrequencyIsToldInTheAccessorysScale)
+{
+    // A down-converter: radio 10.3 to 10.5 GHz through a 10.224 GHz oscillator.
+    FrequencyConverter converter;
+    converter.set(10224000000, 10300000000, 10500000000);
+    receiver.frequencyConverter = &converter;
+    const auto detach = qScopeGuard([&] { receiver.frequencyConverter = nullptr; });
+    QSemaphore blocks;
+    engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
+    engine.startEngine();
+    const auto stopEngine = qScopeGuard([&] { engine.shutdown(); }); // before the player's permits go
+    speakAndSettle(30);
+    const struct
+    {
+        const char* what;
+        qint64 recorded;     // the recording's centre, a radio frequency
+        const char* atStart; // RX A at the centre, as the playback starts
+        const char* moved;   // RX A 500 kHz above it
+    } cases[] = {
+        {"made through the converter", 10368000000, "<F14400000>", "<F14450000>"},
+        {"made just below the converter's range", 10299500000, "<F7550000>", "<F7600000>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRecording(dir.file("elsewhere.orvex"), 8, 16384, 2048000.0f, double(c.recorded));
+        ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
+        std::string told = toldUntil(pty, c.atStart);
+        EXPECT_NE(told.find(c.atStart), std::string::npos) << told;
+        ASSERT_EQ(engine.setRxOffset(500000, 0), 1);
+        told = toldUntil(pty, c.moved);
+        EXPECT_NE(told.find(c.moved), std::string::npos) << told;
+        engine.stopRFPlayback();
+        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0 && !engine.rfReader->isRunning(); }));
+    }
 }
 
 TEST_F(AccessoryLink, AVanishedDeviceEndsTheLinkAndTheProgramGoesOn)

@@ -1,6 +1,6 @@
 // The engine attached to a remote receiver: session messages become engine
 // signals, a lost link switches both channels off, and the engine follows the
-// remote centre.
+// remote centre, measured from its own, and the rate the server changes.
 #include "RemoteTestServer.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
@@ -9,12 +9,16 @@
 #include "ProgramLog.h"
 #include "TempWorkDir.h"
 #include "WaitFor.h"
+#include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "srvlib/SrvRegistry.h"
 #include "srvlib/SrvServer.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace fakeserver;
 
@@ -189,4 +193,125 @@ TEST_F(RemoteSessionEngineTest, ATuneReplyOutOfRangeIsRefusedAndChangesNothing)
     EXPECT_EQ(engine.getRxCenterFreq(), asked);
     EXPECT_EQ(engine.getSampleRate(), 48000);
     EXPECT_EQ(engine.getRxOffset(0), 0);
+}
+
+// The stream thread stores a server's move as it comes; the engine follows it
+// when the report, queued, reaches it. Whoever reads the centre or tunes in
+// between (a script, the accessory link, a click, RX B's entry) measures from
+// where the channels were tuned, and the move keeps both channels where they
+// were asked to be.
+TEST_F(RemoteSessionEngineTest, WhatsReadOrTunedBetweenAServersMoveAndItsReportKeepsTheChannels)
+{
+    StreamScript held;
+    held.holdOpen = true;
+    server.peer.setStream("sessions/datas", held);
+    engine.setReceiverHardware(&receiver);
+    // Connected after the engine: a report has reached the engine once it reaches this.
+    int reportsServed = 0;
+    QObject::connect(&receiver, &RemoteReceiverHardware::RemoteWasRetuned, &context,
+                     [&] { ++reportsServed; }, Qt::QueuedConnection);
+    const struct
+    {
+        const char* what;
+        std::function<void(Controller&, qint64)> between; // given the centre before the move
+        qint64 rxA, rxB;                                    // from the centre before the move
+    } cases[] = {
+        {"the centre read, as a script reads it", [](Controller& e, qint64) { e.getRxCenterFreq(); }, 10000,
+         -3000},
+        {"RX A to a frequency, as the accessory tunes it",
+         [](Controller& e, qint64 c) { e.setAbsoluteRxFreq(c + 5000, 0); }, 5000, -3000},
+        {"a click on RX A", [](Controller& e, qint64 c) { e.tuneChannel(c + 7000, 0, 0); }, 7000, -3000},
+        {"RX B's entry", [](Controller& e, qint64 c) { e.setRxOffset(int(c - 8000 - e.getRxCenterFreq()), 1); },
+         10000, -8000},
+    };
+    qint64 marker = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = engine.getRxCenterFreq();
+        ASSERT_EQ(engine.setRxOffset(10000, 0), 1);
+        ASSERT_EQ(engine.setRxOffset(-3000, 1), 1);
+        remote_rf_context frame{};
+        frame.marker = ++marker;
+        frame.rx_center = before + 1000;
+        frame.rate = 48000;
+        const int served = reportsServed;
+        receiver.rfContextCallBack(&frame);
+        c.between(engine, before);
+        ASSERT_TRUE(waitFor([&] { return reportsServed > served; }));
+        EXPECT_EQ(engine.getRxCenterFreq(), before + 1000);
+        EXPECT_EQ(engine.getRxCenterFreq() + engine.getRxOffset(0), before + c.rxA);
+        EXPECT_EQ(engine.getRxCenterFreq() + engine.getRxOffset(1), before + c.rxB);
+    }
+}
+
+// A server may change its stream's rate: in the reply to a tune or in the
+// radio context of its frames. The channels take the new rate at once, and it
+// is announced, then both channels from the new band, without waiting for the
+// next "Marche"; a rate unknown or beyond what a server may report changes
+// nothing.
+TEST_F(RemoteSessionEngineTest, ARateTheServerChangesReachesTheChannels)
+{
+    StreamScript held;
+    held.holdOpen = true;
+    server.peer.setStream("sessions/datas", held);
+    engine.setReceiverHardware(&receiver);
+    QObject::connect(&engine, &Controller::MSG_SamplingRateChanged, &context,
+                     [this](int rate) { events << QStringLiteral("rate %1").arg(rate); });
+    // Connected after the engine: a report has reached the engine once it reaches this.
+    int reportsServed = 0;
+    QObject::connect(&receiver, &RemoteReceiverHardware::RemoteWasRetuned, &context,
+                     [&] { ++reportsServed; }, Qt::QueuedConnection);
+    const std::string uid = server.streamUids[0];
+    // The server answers a tune to centreHz with the rate sr.
+    const auto tuneTo = [&](long long centreHz, const std::string& sr) {
+        std::string json = server.streamJson(uid, server.channelizerUid, centreHz);
+        const std::string rate = "\"sr\":\"48000\"";
+        json.replace(json.find(rate), rate.size(), "\"sr\":\"" + sr + "\"");
+        server.peer.setJsonReply("streams/" + uid + "/tune/" + std::to_string(centreHz / 1000) .insert(3, "."),
+                                 json);
+        ASSERT_EQ(engine.setAbsoluteRxFreq(centreHz, 0), 1);
+    };
+    qint64 marker = 20;
+    // The server's frames bring a context with centre and rate, whose report is then served.
+    const auto framesSay = [&](qint64 centre, float rate) {
+        remote_rf_context frame{};
+        frame.marker = ++marker;
+        frame.rx_center = centre;
+        frame.rate = rate;
+        const int served = reportsServed;
+        receiver.rfContextCallBack(&frame);
+        ASSERT_TRUE(waitFor([&] { return reportsServed > served; }));
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        int rate; // the channels' rate then
+        bool announced;
+    } cases[] = {
+        {"a tune reply at 96 kS/s", [&] { tuneTo(145900000, "96000"); }, 96000, true},
+        {"a tune reply at the same rate", [&] { tuneTo(145700000, "96000"); }, 96000, false},
+        {"a frame's context at 24 kS/s, same centre", [&] { framesSay(145700000, 24000.0f); }, 24000, true},
+        {"a frame's context at 192 kS/s, a new centre", [&] { framesSay(145750000, 192000.0f); }, 192000,
+         true},
+        {"a frame's context, rate unknown", [&] { framesSay(145760000, 0.0f); }, 192000, false},
+        {"a frame's context at 500 S/s", [&] { framesSay(145770000, 500.0f); }, 192000, false},
+        {"a frame's context at 2 GS/s", [&] { framesSay(145780000, 2e9f); }, 192000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        c.change();
+        EXPECT_EQ(engine.channelizer(0)->inputRate(), c.rate);
+        EXPECT_EQ(engine.channelizer(1)->inputRate(), c.rate);
+        EXPECT_EQ(engine.getSampleRate(), c.rate);
+        const int rateTold = events.indexOf(QStringLiteral("rate %1").arg(c.rate));
+        EXPECT_EQ(rateTold >= 0, c.announced) << events.join("; ").toStdString();
+        EXPECT_EQ(events.filter("rate ").size(), c.announced ? 1 : 0) << events.join("; ").toStdString();
+        if (c.announced) {
+            const QString centre = QString::number(engine.getRxCenterFreq());
+            EXPECT_GT(events.indexOf(QRegularExpression("retuned " + centre + " .* 0")), rateTold);
+            EXPECT_GT(events.indexOf(QRegularExpression("retuned " + centre + " .* 1")), rateTold);
+        }
+    }
 }

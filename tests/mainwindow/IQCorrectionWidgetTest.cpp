@@ -1,13 +1,16 @@
 // The calibration dialog: loading without applying, live factors, "RAZ",
-// "Annuler", the frequency error and what "OK" keeps and retunes.
+// "Annuler", the frequency error and what "OK" keeps and retunes, also across
+// a playback.
 #include "WindowFixture.h"
 
 #include "DebugCapture.h"
+#include "HeldPlayback.h"
 #include "ModalResponder.h"
 #include "ProgramLog.h"
 #include "UnwritableConf.h"
 #include "WaitFor.h"
 #include "WidgetLookup.h"
+#include "engine/record/SDRFileReader.h"
 #include "mainwindow/FrontPanel.h"
 #include "mainwindow/IQCorrectionWidget.h"
 #include "ui/panels/SubReceiver.h"
@@ -16,6 +19,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSlider>
 #include <QTest>
 
@@ -200,4 +204,121 @@ TEST_F(IQDialog, WithoutReceiverNothingIsAppliedOrKept)
     dialog.SLOT_applyChanges();
     EXPECT_EQ(receiver.iqCalls, 0);
     EXPECT_FALSE(board()->contains(BoardSettings::KeyPpmError));
+}
+
+namespace {
+
+// The window on an engine whose player holds a recording made at 7.1 MHz,
+// below the receiver's range, while RX A listens live 10 kHz above the centre.
+class IQDialogAndPlayback : public WindowFixture
+{
+protected:
+    static constexpr qint64 Recorded = 7100000;
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        writeRecording(dir.file("elsewhere.orvex"), 20, 16384, float(Rate), double(Recorded));
+        engine->rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
+        receiver.ppm = -3.5;
+        attachEngine();
+        window = std::make_unique<FrontPanel>();
+        window->setController(engine.get());
+        ASSERT_EQ(engine->setRxOffset(10000, 0), 1);
+    }
+    // The window, then the engine's threads, go before the player's permits.
+    void TearDown() override
+    {
+        window.reset();
+        engine->shutdown();
+    }
+
+    void play()
+    {
+        ASSERT_TRUE(engine->playRFFile(dir.file("elsewhere.orvex")));
+        ASSERT_TRUE(waitFor([&] { return engine->getRxCenterFreq() == Recorded; }));
+    }
+    void endThePlayback()
+    {
+        engine->stopRFPlayback();
+        ASSERT_TRUE(waitFor([&] { return engine->engineState() == 0 && engine->getRxCenterFreq() == Centre; }));
+    }
+    IQCorrectionWidget* openTheDialog()
+    {
+        window->calibrateControl()->click();
+        IQCorrectionWidget* opened = window->iqDialog();
+        EXPECT_NE(opened, nullptr);
+        if (opened != nullptr)
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(opened));
+        return opened;
+    }
+    // The real frequency typed into the dialog, from the top digit down in tens
+    // of hertz: the signal RX A listens to in the recording, 290 Hz up.
+    static void typeTheRealFrequency(IQCorrectionWidget& dialog)
+    {
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        CFreqCtrl* entry = dialog.frequencyEntry();
+        QTest::mouseMove(entry, QPoint(1, 1));
+        QTest::mouseMove(entry, entry->digitRect(10).center());
+        QTest::keyClicks(entry, "0000711029");
+    }
+
+    QSemaphore blocks;
+    std::unique_ptr<FrontPanel> window;
+};
+
+} // namespace
+
+// The frequency error is the live receiver's: a real frequency typed while a
+// recording plays is refused (the user is told), and "OK", during the playback
+// or after it, neither gives the receiver an error measured on the recording
+// nor tunes it to the recording's centre; live, RX A comes back where it was.
+TEST_F(IQDialogAndPlayback, TheErrorIsMeasuredOnLiveReceptionOnly)
+{
+    const struct
+    {
+        const char* what;
+        bool openedDuringThePlayback;
+        bool okDuringThePlayback;
+    } cases[] = {
+        {"opened live, OK during the playback", false, true},
+        {"opened live, OK after the playback", false, false},
+        {"opened during the playback, OK after it", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IQCorrectionWidget* dialog = nullptr;
+        if (!c.openedDuringThePlayback)
+            dialog = openTheDialog();
+        play();
+        if (c.openedDuringThePlayback)
+            dialog = openTheDialog();
+        ASSERT_NE(dialog, nullptr);
+        {
+            ModalResponder responder;
+            responder.press(QMessageBox::Ok);
+            typeTheRealFrequency(*dialog);
+            ASSERT_TRUE(waitFor([&] { return responder.seen().size() == 1; }));
+            EXPECT_EQ(responder.seen()[0].title, "Tarnx");
+            EXPECT_TRUE(responder.seen()[0].text.contains("enregistrement est en cours de lecture"))
+                << responder.seen()[0].text.toStdString();
+            EXPECT_EQ(responder.unexpected(), 0);
+        }
+        EXPECT_FLOAT_EQ(dialog->ppmValue(), -3.5f);
+        receiver.centresSet.clear();
+        if (!c.okDuringThePlayback)
+            endThePlayback();
+        QTest::mouseClick(buttonWithText(*dialog, "OK"), Qt::LeftButton);
+        if (c.okDuringThePlayback)
+            endThePlayback();
+        QCoreApplication::processEvents(); // the engine's reports
+
+        EXPECT_DOUBLE_EQ(receiver.ppm, -3.5);
+        EXPECT_DOUBLE_EQ(board()->value(BoardSettings::KeyPpmError).toDouble(), -3.5);
+        EXPECT_FALSE(receiver.centresSet.contains(Recorded));
+        EXPECT_EQ(receiver.getRxCenterFreq(), Centre);
+        EXPECT_EQ(engine->getRxCenterFreq(), Centre);
+        EXPECT_EQ(engine->getRxOffset(0), 10000);
+    }
 }

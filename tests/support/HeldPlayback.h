@@ -60,10 +60,7 @@ protected:
 
     void SetUp() override
     {
-        QByteArray recording;
-        for (int b = 0; b < 3; ++b)
-            recording += rampBlock(rawHeader(65536, float(RecordedRate), double(Recorded)));
-        writeFile(dir.file("elsewhere.orvex"), recording);
+        writeRecording(dir.file("elsewhere.orvex"), 3, 65536, float(RecordedRate), double(Recorded));
         engine.rfReader->setClock(std::make_unique<HeldPlaybackClock>());
         start();
     }

@@ -2,18 +2,32 @@
 // differs from the receiver's and changes half-way: the engine announces each
 // new centre once per channel, the displays follow it, the frequency entry of
 // RX B does not drag the channels away meanwhile, and at the end everything
-// comes back to the receiver's own centre.
+// comes back to the receiver's own centre. A recording at the receiver's
+// centre at another rate opens its whole band to RX B.
 #include "tests/engine/RawRfTestFiles.h"
+#include "engine/Channelizer.h"
+#include "engine/VisuFifo.h"
+#include "engine/record/SDRFileReader.h"
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
 #include "ui/scanner/SpectumScanner.h"
+#include "ui/widgets/CFreqCtrl.h"
 
 #include "AttachedEngine.h"
+#include "HeldPlayback.h"
 #include "QueuedSpy.h"
 #include "WaitFor.h"
+#include "WidgetLookup.h"
 
+#include <QComboBox>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QTest>
 #include <QThread>
+
+#include <functional>
+#include <memory>
 
 #include <atomic>
 #include <vector>
@@ -119,4 +133,104 @@ TEST_F(PlaybackDisplaysTest, TheDisplaysFollowTheRecordingsCentreAndComeBackToTh
     EXPECT_EQ(engine.getRxCenterFreq(), Centre);
     EXPECT_EQ(receiver.getRxCenterFreq(), Centre);
     EXPECT_EQ(BoardSettings::readCenter(*BoardSettings::open(&receiver)), Centre);
+}
+
+namespace {
+
+// The receiver live at 250 kS/s; a recording made at its centre at 2.048 MS/s,
+// whose player reads one more block per permit; RX B's panel shown.
+class RxBInAWiderRecording : public AttachedEngine
+{
+protected:
+    static constexpr int LiveRate = 250000;
+
+    void SetUp() override
+    {
+        receiver.setRxSampleRate(LiveRate);
+        writeRecording(dir.file("here.orvex"), 40, 16384, float(Rate), double(Centre));
+        engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
+        start();
+    }
+    // Before the player's permits go.
+    void TearDown() override { engine.shutdown(); }
+
+    // A new RX B panel, shown and attached: its display at the live small band's rate.
+    void showRxB()
+    {
+        rxB = std::make_unique<SubReceiver>(false);
+        rxB->resize(900, 400);
+        rxB->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(rxB.get()));
+        rxB->setController(&engine);
+    }
+    // A digit typed over a digit of RX B's entry, the pointer on it as a user's is.
+    void typeOverDigit(int digit, Qt::Key key)
+    {
+        CFreqCtrl* entry = rxB->getFreqCtrl();
+        QTest::mouseMove(entry, QPoint(1, 1));
+        QTest::mouseMove(entry, entry->digitRect(digit).center());
+        QTest::keyClick(entry, key);
+    }
+    qint64 rxBShown() const { return rxB->getFreqCtrl()->getFrequency(); }
+
+    QSemaphore blocks;
+    std::unique_ptr<SubReceiver> rxB;
+};
+
+} // namespace
+
+// Played at the live centre, the recording changes only the rate: RX B's entry
+// takes the recording's whole band, and RX B stays where it was tuned in it
+// while the recording's frames, at another small-band rate than the live one,
+// reach its display.
+TEST_F(RxBInAWiderRecording, RxBReachesTheWholeRecordingAndItsFramesLeaveItThere)
+{
+    // Beyond the live band (+-125 kHz), within the recording's (+-1.024 MHz).
+    const struct
+    {
+        const char* what;
+        std::function<void()> tune;
+        int offset; // RX B's then
+    } ways[] = {
+        {"typed into RX B's entry", [&] { typeOverDigit(5, Qt::Key_6); }, 600000}, // 145.000 -> 145.600 MHz
+        {"two of RX B's steps of 500 kHz",
+         [&] {
+             rxB->getStepBox()->setCurrentIndex(rxB->getStepBox()->findData(500000));
+             QTest::mouseClick(buttonWithText(*rxB, ">"), Qt::LeftButton);
+             QTest::mouseClick(buttonWithText(*rxB, ">"), Qt::LeftButton);
+         },
+         1000000},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        showRxB();
+        const double liveFrames = rxB->getPlotter()->getSampleRate();
+        ASSERT_TRUE(engine.playRFFile(dir.file("here.orvex")));
+        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 4 && engine.channelizer(1)->inputRate() == Rate; }));
+        QTest::mouseClick(rxB->getOnOffButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return engine.channelOn[1].load() && rxB->isRepainting(); }));
+        ASSERT_EQ(engine.setRxOffset(0, 1), 1);
+        ASSERT_TRUE(waitFor([&] { return rxBShown() == Centre; }));
+
+        way.tune();
+        const int expected = way.offset;
+        EXPECT_TRUE(waitFor([&] { return engine.getRxOffset(1) == expected && rxBShown() == Centre + expected; }))
+            << "RX B at " << engine.getRxOffset(1) << ", shown at " << rxBShown();
+
+        // The recording's blocks through RX B to its display.
+        blocks.release(10);
+        ASSERT_TRUE(waitFor([&] {
+            QMutexLocker locker(engine.smallband_visu_fifo->mutex.get());
+            return engine.smallband_visu_fifo->rate == engine.channelizer(1)->decimatedRate();
+        }));
+        ASSERT_NE(liveFrames, engine.channelizer(1)->decimatedRate());
+        EXPECT_TRUE(waitFor([&] {
+            return rxB->getPlotter()->getSampleRate() == engine.channelizer(1)->decimatedRate();
+        }));
+        EXPECT_EQ(engine.getRxOffset(1), expected);
+        EXPECT_EQ(rxBShown(), Centre + expected);
+
+        engine.stopRFPlayback();
+        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0 && !engine.rfReader->isRunning(); }));
+    }
 }

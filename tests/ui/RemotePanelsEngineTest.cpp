@@ -1,9 +1,11 @@
 // The chat panel and the spectrum view attached to a real engine whose
 // receiver is a stream of the fake server: session traffic reaches them
-// through the engine's signals, spot links tune RX A through the engine, and
-// the server's centre reports move the engine without moving the channels.
+// through the engine's signals, spot links tune RX A through the engine, the
+// server's centre reports move the engine without moving the channels, and a
+// playback's centre is not taken for the server's.
 #include "tests/hardware/RemoteSessionEngine.h"
 #include "tests/hardware/SealedServer.h"
+#include "HeldPlayback.h"
 #include "WidgetLookup.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
@@ -11,6 +13,7 @@
 
 #include "TempWorkDir.h"
 #include "engine/Controller.h"
+#include "engine/record/SDRFileReader.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "srvlib/Base64Variant.h"
 #include "srvlib/SrvRegistry.h"
@@ -20,10 +23,15 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 using namespace fakeserver;
 
@@ -169,4 +177,38 @@ TEST_F(RemotePanelsEngineTest, SpectrumViewShowsTheWideSourceAndCentreReportsKee
     EXPECT_LT(elapsedMs([&] { stop->click(); }), kStopBoundMs);
     EXPECT_TRUE(waitFor([&] { return start->isEnabled(); }, kStopBoundMs));
     EXPECT_TRUE(waitFor([&] { return server.peer.openStreamCount(path) == 0; }, kStopBoundMs));
+}
+
+// While a recording plays the engine reports RX A in the recording's band; the
+// view shows the server's live spectrum all the same, so its axis keeps the
+// live centre, and the playback's end reports that centre again.
+TEST_F(RemotePanelsEngineTest, TheSpectrumViewKeepsTheLiveCentreWhileARecordingPlays)
+{
+    constexpr qint64 Recorded = 7100000;
+    writeRecording(work.file("elsewhere.orvex"), 8, 4096, 48000.0f, double(Recorded));
+    QSemaphore blocks;
+    engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
+    RemoteSpectrumView view;
+    view.setController(&engine);
+    engine.startEngine();
+    const auto stopEngine = qScopeGuard([&] { engine.shutdown(); }); // before the player's permits go
+    // Connected after the view: it has taken each report once this has.
+    QObject probe;
+    std::vector<std::pair<qint64, qint64>> seen; // the report's centre, the view's then
+    QObject::connect(
+        &engine, &Controller::MSG_ChannelizerIsRetuned, &probe,
+        [&](qlonglong centre, float, int channel) {
+            if (channel == 0)
+                seen.emplace_back(centre, view.plotter()->getCenterFreq());
+        },
+        Qt::QueuedConnection);
+
+    ASSERT_TRUE(engine.playRFFile(work.file("elsewhere.orvex")));
+    ASSERT_TRUE(waitFor([&] { return !seen.empty() && seen.back().first == Recorded; }));
+    EXPECT_EQ(view.plotter()->getCenterFreq(), 145800000);
+    EXPECT_EQ(view.plotter()->getDemodFreq(), 145800000);
+
+    engine.stopRFPlayback();
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0 && seen.back().first == 145800000; }));
+    EXPECT_EQ(view.plotter()->getCenterFreq(), 145800000);
 }

@@ -203,6 +203,10 @@ void RemoteSpectrumView::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float n
     Q_UNUSED(newFrequency)
     if (channel != 0)
         return;
+    // The view shows the server's live spectrum: a playback's centre is not
+    // its axis. The playback's end reports the live centre again.
+    if (engine != nullptr && engine->playsRecording())
+        return;
     const bool blocked = display->blockSignals(true);
     display->setCenterFreq(hwRXCenter);
     display->setDemodFreq(hwRXCenter);
