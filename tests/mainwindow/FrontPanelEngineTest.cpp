@@ -627,7 +627,7 @@ TEST_F(FrontPanelEngine, EitherMemoriesDialogShowsItsChangesOnTheDisplaysAndTheM
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(close.seen().size(), 1u);
 
-        EXPECT_EQ(marked(), QStringList{d.added});
+        EXPECT_EQ(marked().join(' ').toStdString(), d.added);
         EXPECT_EQ(redrawn.count(), 1);
         EXPECT_TRUE(waitFor([&] { return mapped() == QStringList{d.added}; }))
             << mapped().join(' ').toStdString();
