@@ -585,8 +585,11 @@ TEST_F(FrontPanelEngine, EitherMemoriesDialogShowsItsChangesOnTheDisplaysAndTheM
     FrontPanel& w = attached();
     QList<MapGraphicsObject*> onMap;
     auto* scene = w.findChild<DemUI*>()->findChild<MapGraphicsScene*>();
-    QObject::connect(scene, &MapGraphicsScene::objectAdded, [&](MapGraphicsObject* o) { onMap.append(o); });
-    QObject::connect(scene, &MapGraphicsScene::objectRemoved,
+    // Disconnected with the test's scope, before the window goes.
+    QObject scope;
+    QObject::connect(scene, &MapGraphicsScene::objectAdded, &scope,
+                     [&](MapGraphicsObject* o) { onMap.append(o); });
+    QObject::connect(scene, &MapGraphicsScene::objectRemoved, &scope,
                      [&](MapGraphicsObject* o) { onMap.removeAll(o); });
     const auto mapped = [&] {
         QStringList names;
