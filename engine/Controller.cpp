@@ -319,6 +319,15 @@ void Controller::playRFFile()
 
 bool Controller::playRFFile(const QString& fileName)
 {
+    if (rfReader->isRunning())
+        return false;
+    // A playback takes the channels: live reception ends first, as switching
+    // both channels off ends it (the board file written). The engine thread
+    // then finds the player running and starts the playback with RX A on.
+    for (int channel = 0; channel < ChannelCount; ++channel) {
+        if (channelOn[channel])
+            turnChannelOff(channel);
+    }
     return rfReader->startPlaying(fileName);
 }
 

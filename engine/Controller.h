@@ -141,7 +141,8 @@ public:
     bool isRFRecording() const;
     // Asks for a recording with a file dialog, then plays it.
     void playRFFile();
-    // Plays the given recording (false while a playback runs).
+    // Plays the given recording (false while a playback runs), after ending
+    // live reception when a channel receives.
     bool playRFFile(const QString& fileName);
     void stopRFPlayback();
     bool isRFPlaying() const;
@@ -244,6 +245,9 @@ signals:
     // The receiver's stream ended (a remote server ended or dropped it): reception
     // ended and both channels were switched off; emitted once for each such end.
     void MSG_ReceiverStreamEnded();
+    // The receiver could not be prepared for reception: both channels were
+    // switched off (signalled); emitted once for each such start.
+    void MSG_ReceiverStartFailed();
 
 protected:
     void run() override;

@@ -162,6 +162,7 @@ void Controller::idlePass()
             setOwnState(Idle);
             turnChannelOff(1);
             turnChannelOff(0);
+            emit MSG_ReceiverStartFailed();
             return;
         }
         receptionRate = rate;

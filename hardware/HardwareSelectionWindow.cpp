@@ -3,6 +3,7 @@
 #include "core/ProcessEnd.h"
 #include "hardware/HardwareTableModel.h"
 #include "hardware/HardwareTableWidget.h"
+#include "hardware/RadioHardwareProvider.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "hardware/RemoteServerForm.h"
 #include "hardware/RemoteServerReceivers.h"
@@ -80,6 +81,28 @@ HardwareSelectionWindow::HardwareSelectionWindow(QVector<ReceiverHardware*>* lis
             &HardwareSelectionWindow::PRIVSLOT_bwChanged);
 }
 
+void HardwareSelectionWindow::tellNothingFound(const DiscoveryPlaces& places)
+{
+    QStringList lines;
+    lines << tr("Aucun recepteur trouve.")
+          << tr("Aucun pilote de recepteur (EXTSDR_*.dll) utilisable dans le dossier %1.")
+                 .arg(places.driverFolder);
+    if (places.servers.isEmpty())
+        lines << tr("Aucun serveur distant enregistre (%1).").arg(places.serversDatabase);
+    else
+        lines << tr("Aucun recepteur joignable sur les serveurs distants enregistres (%1) : %2.")
+                     .arg(places.serversDatabase, places.servers.join(QStringLiteral(", ")));
+    if (m_nothingFound == nullptr) {
+        m_nothingFound = new QLabel(this);
+        // Folder and server names are shown as they are, never as markup.
+        m_nothingFound->setTextFormat(Qt::PlainText);
+        m_nothingFound->setWordWrap(true);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_nothingFound);
+    }
+    m_nothingFound->setText(lines.join(QLatin1Char('\n')));
+    m_nothingFound->show();
+}
+
 void HardwareSelectionWindow::PRIVSLOT_rxHwSelected(ReceiverHardware* rx)
 {
     m_selected = rx;
@@ -154,6 +177,8 @@ bool HardwareSelectionWindow::addRemoteStreams(SrvServer* server, const char* al
     const QVector<RemoteReceiverHardware*> added = RemoteServerReceivers::newChannelizerReceivers(*m_list);
     for (RemoteReceiverHardware* receiver : added)
         m_table->addHardware(receiver);
+    if (!added.isEmpty() && m_nothingFound != nullptr)
+        m_nothingFound->hide();
     if (added.isEmpty()) {
         // Its streams may be registered (and listed) already: only a server
         // that registered nothing can go.

@@ -5,7 +5,9 @@
 
 class HardwareTableWidget;
 class QComboBox;
+class QLabel;
 class QPushButton;
+struct DiscoveryPlaces;
 class ReceiverHardware;
 class SrvServer;
 
@@ -30,7 +32,13 @@ public:
     // registered something, and must not be used any more.
     bool addRemoteStreams(SrvServer* server, const char* alias);
 
+    // Says in the window that discovery found no receiver, and where it looked;
+    // the text goes once the user adds a server's receivers.
+    void tellNothingFound(const DiscoveryPlaces& places);
+
     HardwareTableWidget* table() const { return m_table; }
+    // The text of tellNothingFound, null before it.
+    QLabel* nothingFoundText() const { return m_nothingFound; }
 
 protected:
     // Ends the process with exit code 0 (tests override it).
@@ -48,6 +56,7 @@ private:
 
     bool m_rateChosen = false;
     HardwareTableWidget* m_table = nullptr;
+    QLabel* m_nothingFound = nullptr;
     QVector<ReceiverHardware*>* m_list;
     ReceiverHardware* m_selected = nullptr;
     QPushButton* m_useButton = nullptr;

@@ -9,7 +9,10 @@
 #include "srvlib/SrvServer.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QSqlDatabase>
 
 namespace {
 
@@ -31,6 +34,7 @@ RadioHardwareProvider::~RadioHardwareProvider() = default;
 
 int RadioHardwareProvider::scanDirectory(const QString& directory)
 {
+    m_places.driverFolder = QDir(directory).absolutePath();
     QDirIterator files(directory, {QStringLiteral("EXTSDR_*.dll")}, QDir::Files);
     while (files.hasNext())
         loadFromFile(files.next());
@@ -86,7 +90,10 @@ int RadioHardwareProvider::loadRemoteServers()
 {
     dbRemoteSDR table;
     const QList<dbRemoteSDR*> rows = table.select();
+    const QString database = QSqlDatabase::database(dbRemoteSDR::connectionName, false).databaseName();
+    m_places.serversDatabase = database.isEmpty() ? QString() : QFileInfo(database).absoluteFilePath();
     for (dbRemoteSDR* row : rows) {
+        m_places.servers.append(row->address() + QLatin1Char(':') + QString::number(row->port()));
         const QByteArray alias = row->alias().toLocal8Bit();
         auto* server = new SrvServer(row->makeClient());
         if (server->connect(alias.isEmpty() ? nullptr : alias.constData()))

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -11,6 +12,17 @@ class SrvServer;
 namespace RemoteServerReceivers {
 struct DebugLines;
 }
+
+// Where discovery looked for receivers: told to a user when it found none.
+struct DiscoveryPlaces
+{
+    // The folder searched for driver libraries, absolute.
+    QString driverFolder;
+    // The file that holds the saved servers, absolute; empty when there is none.
+    QString serversDatabase;
+    // Each saved server tried, as "address:port".
+    QStringList servers;
+};
 
 // Finds every receiver the program can offer at start-up: the boards of the
 // driver libraries ("EXTSDR_*.dll") of a folder and the channelizer streams of
@@ -41,6 +53,8 @@ public:
     void clearExceptSelected();
     void selectFirstIfNone();
 
+    // Where scanDirectory and loadRemoteServers looked.
+    const DiscoveryPlaces& places() const { return m_places; }
     QVector<ReceiverHardware*>* receivers() const { return m_list.get(); }
     ReceiverHardware* selected() const { return m_selected; }
     void setSelected(ReceiverHardware* receiver) { m_selected = receiver; }
@@ -49,5 +63,6 @@ private:
     int appendRemoteReceivers(const RemoteServerReceivers::DebugLines& lines);
 
     std::unique_ptr<QVector<ReceiverHardware*>> m_list;
+    DiscoveryPlaces m_places;
     ReceiverHardware* m_selected = nullptr;
 };

@@ -25,6 +25,7 @@
 #include "ui/widgets/zxSlider.h"
 #include "engine/audio/Equalizer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -97,6 +98,8 @@ FrontPanel::FrontPanel()
     startVersionCheck();
     setWindowIcon(QIcon(":/applicon"));
     sizeToScreen();
+    // The key map acts from whichever control holds the focus (eventFilter).
+    qApp->installEventFilter(this);
 }
 
 QWidget* FrontPanel::buildTopBar(QWidget* parent)
@@ -358,6 +361,7 @@ void FrontPanel::createAccessoryLink()
     settings->beginGroup("Accessories");
     bool wroteDefault = false;
     const int enabled = ProgramSettings::valueOrWriteDefault(*settings, "enable_accessories", "0", &wroteDefault).toInt();
+    connect(rxB, &SubReceiver::SIG_memoriesDialogClosed, this, &FrontPanel::memoriesChanged);
     settings->endGroup();
     if (enabled != 1) {
         trace("FrontPanel::FrontPanel() disable AccessoryComm");

@@ -156,6 +156,11 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The keys of the key map, from whichever control of the window holds the
+    // focus, except while the user types into a text entry or a number box.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The notices the window shows close with it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Construction (FrontPanel.cpp).
@@ -200,10 +205,19 @@ private:
     static void removeReceiverPanel(ReceiverHardware* receiver);
 
     // Actions (FrontPanelActions.cpp).
+    // The key map: true when key is one of its keys, which then acted.
+    bool actOnKey(int key);
     // Tells the user that the receiver's stream ended, one box at a time.
     void tellStreamEnded();
+    // Tells the user that the receiver did not start, one box at a time.
+    void tellReceiverDidNotStart();
+    // A notice in box, unless the one it holds is still open: then only logged.
+    void tellOnce(QPointer<QMessageBox>& box, const QString& text, const QString& logLine);
     // Reloads the personal memories RX A can reach into the bookmark store.
     void reloadMemories();
+    // A memories dialog closed: the memories are shown anew, in the bookmark
+    // store, on both displays and on the map.
+    void memoriesChanged();
     // RX A's lock as the engine holds it: the button, the entry and the display.
     void showLock(bool locked);
     // The mix as the channels that are on and the "Balance A/B" slider decide it.
@@ -257,6 +271,8 @@ private:
     QPointer<QMessageBox> linkLostBox;
     // The box that tells of an ended receiver stream, while it is open.
     QPointer<QMessageBox> streamEndedBox;
+    // The box that tells of a receiver that did not start, while it is open.
+    QPointer<QMessageBox> notStartedBox;
     // Keeps the rows that the bookmarks made here point to.
     BookmarkRows::Keeper* bookmarkRows = nullptr;
     qint64 lastRetunedCentre = 0;

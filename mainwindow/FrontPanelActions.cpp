@@ -8,6 +8,7 @@
 #include "ReceiverRange.h"
 #include "SpotName.h"
 #include "UtcClockText.h"
+#include "core/OutsideText.h"
 #include "core/ProgramSettings.h"
 #include "core/QLogger.h"
 #include "core/SettingsAsWritten.h"
@@ -15,6 +16,7 @@
 #include "engine/ReceiverHardware.h"
 #include "engine/ReceiverReach.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/board/BoardSettings.h"
 #include "engine/plugins/PluginManager.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "hardware/version/zxVersionChecker.h"
@@ -22,6 +24,7 @@
 #include "lists/dbRadioSegment.h"
 #include "lists/memories/MemoryManagementWindow.h"
 #include "map/geo/GeoTools.h"
+#include "mappanel/DemUI.h"
 #include "scripting/ScriptCore.h"
 #include "srvlib/SrvServer.h"
 #include "ui/panels/MainReceiver.h"
@@ -34,21 +37,42 @@
 #include "ui/widgets/zxPushButton.h"
 #include "ui/widgets/zxSlider.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLCDNumber>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTextEdit>
 
 namespace {
 
 // Balance ends: all of the sound from RX A, or from RX B.
 constexpr int BalanceAllA = -10;
 constexpr int BalanceAllB = 10;
+
+// A text entry or a number box the user can type into: its keys are its own.
+bool takesTypedKeys(const QWidget* widget)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (const auto* number = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !number->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (const auto* box = qobject_cast<const QComboBox*>(widget))
+        return box->isEditable();
+    // The frequency entries: digits, and the arrows that move between them.
+    return qobject_cast<const CFreqCtrl*>(widget) != nullptr;
+}
 
 } // namespace
 
@@ -312,9 +336,11 @@ void FrontPanel::SLOT_rpc_SetModulation(int channel, QString modulation_name, in
 
 void FrontPanel::SLOT_NewVersionAvailable(double)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tarnx"),
-                    tr("Nouvelle version disponible<br/>Rendez-vous sur ") + zxVersionChecker::webSiteAddress(), QMessageBox::Yes);
-    box.exec();
+    // A notice: the window stays free to be closed meanwhile.
+    UserNotice::show(new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarnx"),
+                                     tr("Nouvelle version disponible<br/>Rendez-vous sur ") +
+                                         zxVersionChecker::webSiteAddress(),
+                                     QMessageBox::Yes, this));
 }
 
 void FrontPanel::SLOT_setSquelch(int level)
@@ -392,14 +418,22 @@ void FrontPanel::SLOT_manageMemories()
         dialog.setCurrentFrequency(rxA->getTunedFrequency());
         dialog.exec();
     }
-    reloadMemories();
-    emit SIG_RefreshBookmarks();
+    memoriesChanged();
 }
 
 void FrontPanel::reloadMemories()
 {
     const ReceiverReach reach = ReceiverReach::of(controller);
     BookmarkRows::loadMemories(reach.low, reach.high, bookmarkRows);
+}
+
+void FrontPanel::memoriesChanged()
+{
+    if (controller == nullptr)
+        return;
+    reloadMemories();
+    mapPanel->reloadMemories();
+    emit SIG_RefreshBookmarks();
 }
 
 void FrontPanel::SLOT_SpotThis()
@@ -473,62 +507,105 @@ void FrontPanel::SLOT_VantorConnectionLost()
     // runs no event loop of its own, and one is enough.
     if (linkLostBox != nullptr)
         return;
-    linkLostBox =
-        new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarnx"),
-                        tr("La connection avec le serveur Beamhost est interrompue"), QMessageBox::Yes, this);
-    linkLostBox->setAttribute(Qt::WA_DeleteOnClose);
-    linkLostBox->setWindowModality(Qt::ApplicationModal);
-    linkLostBox->show();
+    // A notice: the window stays free to be closed meanwhile.
+    linkLostBox = UserNotice::show(new QMessageBox(
+        QMessageBox::NoIcon, QStringLiteral("Tarnx"),
+        tr("La connection avec le serveur Beamhost est interrompue"), QMessageBox::Yes, this));
+}
+
+void FrontPanel::tellOnce(QPointer<QMessageBox>& box, const QString& text, const QString& logLine)
+{
+    // Like a lost link: a script that switches RX A on in a loop against a
+    // receiver that fails at once would stack boxes faster than they are read.
+    if (box != nullptr) {
+        QLogger::logWarning(LogModule, logLine);
+        return;
+    }
+    box = UserNotice::show(this, text);
 }
 
 void FrontPanel::tellStreamEnded()
 {
-    // Like a lost link: a script that switches RX A on in a loop against a
-    // server whose stream ends at once would stack boxes faster than they are
-    // read, and the window could not be closed behind them.
-    if (streamEndedBox != nullptr) {
-        QLogger::logWarning(
-            LogModule, QStringLiteral("FrontPanel: the receiver's stream ended again while its notice is open"));
+    tellOnce(streamEndedBox,
+             tr("Le flux du recepteur s'est arrete : la reception est coupee.\n"
+                "Appuyez sur Marche pour la reprendre."),
+             QStringLiteral("FrontPanel: the receiver's stream ended again while its notice is open"));
+}
+
+void FrontPanel::tellReceiverDidNotStart()
+{
+    // A board of this computer that does not start is named to the user.
+    ReceiverHardware* receiver = controller->getReceiverHardware();
+    if (receiver->getType() == ReceiverHardware::Orvex_Remote)
         return;
-    }
-    streamEndedBox = UserNotice::show(this, tr("Le flux du recepteur s'est arrete : la reception est coupee.\n"
-                                               "Appuyez sur Marche pour la reprendre."));
+    const QString name =
+        OutsideText::plainOutsideText(BoardSettings::receiverName(receiver), OutsideText::MaxNameChars);
+    tellOnce(notStartedBox,
+             tr("Le recepteur %1 n'a pas pu etre demarre : la reception est coupee.").arg(name),
+             QStringLiteral("FrontPanel: the receiver %1 did not start again while its notice is open")
+                 .arg(OutsideText::loggableOutsideText(name)));
 }
 
 void FrontPanel::keyPressEvent(QKeyEvent* event)
 {
+    // Every other key is dropped.
+    actOnKey(event->key());
+}
+
+bool FrontPanel::actOnKey(int key)
+{
     const auto selectMode = [this](const char* mode) { rxA->SLOT_setModulatorByName(mode, 0, 0); };
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Plus:
     case Qt::Key_Right:
         SLOT_stepUp();
-        break;
+        return true;
     case Qt::Key_Minus:
     case Qt::Key_Left:
         SLOT_stepDown();
-        break;
+        return true;
     case Qt::Key_A:
         selectMode("AM");
-        break;
+        return true;
     case Qt::Key_C:
         selectMode("CW");
-        break;
+        return true;
     case Qt::Key_F:
         selectMode("NBFM");
-        break;
+        return true;
     case Qt::Key_L:
         selectMode("LSB");
-        break;
+        return true;
     case Qt::Key_U:
         selectMode("USB");
-        break;
+        return true;
     case Qt::Key_F1:
         tabs->setCurrentIndex(0);
-        break;
+        return true;
     case Qt::Key_F2:
         tabs->setCurrentIndex(1);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+bool FrontPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return QMainWindow::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    // Keys of the window's own controls only (not of a dialog or a popup list);
+    // what the user types into an entry stays the entry's.
+    if (widget->window() != this || takesTypedKeys(widget))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Before the control sees the key: a push button would move the focus
+    // with Left and Right, the band box would select a band by its first letter.
+    if (actOnKey(key->key()) ||
+        (widget == bandCombo && !key->text().isEmpty() && key->text()[0].isLetterOrNumber())) {
+        key->accept();
+        return true;
+    }
+    return false;
 }

@@ -102,6 +102,8 @@ void FrontPanel::setController(Controller* engine)
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_ReceiverStreamEnded, this, &FrontPanel::tellStreamEnded,
             Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_ReceiverStartFailed, this, &FrontPanel::tellReceiverDidNotStart,
+            Qt::QueuedConnection);
     attachRecorders();
 
     attachPanels();

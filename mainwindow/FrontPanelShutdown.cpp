@@ -15,7 +15,10 @@
 #include "mappanel/DemUI.h"
 #include "scripting/ScriptCore.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
+#include <QMessageBox>
 
 #include <utility>
 
@@ -30,10 +33,22 @@ constexpr unsigned long ReaderStopBoundMs = 3000;
 FrontPanel::~FrontPanel()
 {
     qDebug() << "Application closing";
+    // No key reaches the window while it goes.
+    qApp->removeEventFilter(this);
     endReception();
     // The plug-in strip belongs to the plug-in manager, not to this window.
     if (pluginStrip != nullptr)
         pluginStrip->setParent(nullptr);
+}
+
+void FrontPanel::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    // A notice tells about the window: it never stays open without it.
+    if (event->isAccepted()) {
+        for (QMessageBox* notice : findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly))
+            notice->close();
+    }
 }
 
 void FrontPanel::endReception()

@@ -370,8 +370,23 @@ void DemUI::addDatabaseBeacons(BeaconFilter::Range range)
     }
 }
 
+void DemUI::reloadMemories()
+{
+    if (controller == nullptr)
+        return;
+    addMemories(memoryRange());
+    applyBeaconFilters();
+}
+
 void DemUI::addMemories(BeaconFilter::Range range)
 {
+    QList<dbBeacon*> drawn;
+    for (const BeaconEntry& entry : qAsConst(beaconObjects)) {
+        if (entry.memory)
+            drawn.append(entry.row);
+    }
+    for (dbBeacon* row : drawn)
+        removeBeaconObject(row);
     dbUserFreq query;
     const QList<dbUserFreq*> rows = query.select_all(0, 0);
     for (dbUserFreq* row : rows) {

@@ -70,6 +70,9 @@ public:
 
     // Shows or hides every frequency object by the filters.
     void applyBeaconFilters();
+    // The personal memories drawn anew from the database, in place of those
+    // on the map (a memories dialog has closed).
+    void reloadMemories();
     // Asks for the profile in the antenna's direction, then applies the filters.
     void updateTerrainProfile();
 
@@ -122,6 +125,7 @@ private:
     // Shows or hides the entry by the filters: a memory within reach, any other within range.
     void applyFilterTo(const BeaconEntry& entry, BeaconFilter::Range range, BeaconFilter::Range reach);
     void addDatabaseBeacons(BeaconFilter::Range range);
+    // The memories of the database within range, in place of those on the map.
     void addMemories(BeaconFilter::Range range);
     void addRemoteBookmarks();
     void addScheduleStations();

@@ -187,6 +187,19 @@ QList<dbRadioSegment*> loadBandPlan(ReceiverHardware* receiver, QObject* owner)
     return segments;
 }
 
+int runMainWindow(QWidget& window, QSplashScreen* splash)
+{
+    window.show();
+    if (splash != nullptr)
+        splash->finish(&window);
+    // A close that came while finish() served events hid the window before
+    // any loop ran: a loop now would wait, without a window, for a close
+    // that already came.
+    if (!window.isVisible())
+        return 0;
+    return QApplication::exec();
+}
+
 } // namespace SecondPhase
 
 int runSecondPhase(StartupFrame& frame)
@@ -202,6 +215,8 @@ int runSecondPhase(StartupFrame& frame)
     ReceiverHardware* receiver = nullptr;
     {
         HardwareSelectionWindow selection(provider->receivers());
+        if (provider->receivers()->isEmpty())
+            selection.tellNothingFound(provider->places());
         selection.exec();
         receiver = selection.getSelected();
     }
@@ -237,10 +252,7 @@ int runSecondPhase(StartupFrame& frame)
         window.setBandPlan(bandPlan);
         window.setController(engine.get());
         trace("Ok, started");
-        window.show();
-        if (frame.splash)
-            frame.splash->finish(&window);
-        code = QApplication::exec();
+        code = SecondPhase::runMainWindow(window, frame.splash.get());
     }
     // The quit released the scripts and the window's close stopped its threads:
     // one left inside a call to the engine (a script, the accessory link) keeps

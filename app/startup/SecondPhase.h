@@ -5,6 +5,8 @@
 
 struct StartupFrame;
 class QObject;
+class QSplashScreen;
+class QWidget;
 class ReceiverHardware;
 class dbRadioSegment;
 
@@ -32,5 +34,11 @@ QList<dbRadioSegment*> loadBandPlan(ReceiverHardware* receiver, QObject* owner);
 
 // Whether a segment from start to stop touches [low, high] (ends included).
 bool segmentInRange(qint64 start, qint64 stop, qint64 low, qint64 high);
+
+// The last step: shows the main window, closes the splash (when there is one)
+// once the window is shown, and runs the event loop until the window closes;
+// returns the loop's result. A window closed before the loop would run (the
+// splash's close serves events) ends the program at once, with 0.
+int runMainWindow(QWidget& window, QSplashScreen* splash);
 
 } // namespace SecondPhase

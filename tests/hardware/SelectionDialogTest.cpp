@@ -12,6 +12,7 @@
 #include "core/ProgramSettings.h"
 #include "hardware/HardwareSelectionWindow.h"
 #include "hardware/HardwareTableWidget.h"
+#include "hardware/RadioHardwareProvider.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "hardware/RemoteServerReceivers.h"
 #include "hardware/dbRemoteSDR.h"
@@ -403,6 +404,33 @@ TEST_F(SelectionDialogTest, AStoredAliasIsOfferedButNotReplaced)
     EXPECT_TRUE(carol);
     EXPECT_TRUE(db.savedServers().empty());
     EXPECT_EQ(dialog.table()->model()->rowCount(), 3);
+}
+
+// Told that discovery found nothing, the dialog says so in its window with
+// where it looked, as plain text; once the user has listed a server's
+// receivers with "Remote Beamhost", it says so no more.
+TEST_F(SelectionDialogTest, NothingFoundIsSaidWithWhereItLookedUntilAServerIsListed)
+{
+    RemoteTestServer server(2);
+    DiscoveryPlaces places;
+    places.driverFolder = "/opt/<b>tarnx</b>";
+    places.serversDatabase = "/opt/<b>tarnx</b>/db/mylist.sqlite";
+    places.servers = QStringList{"192.0.2.7:8080", "radio.example:9000"};
+    dialog.tellNothingFound(places);
+    show();
+    QLabel* told = dialog.nothingFoundText();
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->isVisible());
+    EXPECT_EQ(told->textFormat(), Qt::PlainText);
+    for (const char* place : {"EXTSDR_*.dll", "/opt/<b>tarnx</b>", "/opt/<b>tarnx</b>/db/mylist.sqlite",
+                              "192.0.2.7:8080", "radio.example:9000"})
+        EXPECT_TRUE(told->text().contains(place)) << told->text().toStdString();
+
+    ModalResponder responder;
+    typeServer(responder, server).text("ALICE").press(QMessageBox::No);
+    click("Remote Beamhost");
+    ASSERT_EQ(dialog.table()->model()->rowCount(), 4);
+    EXPECT_FALSE(told->isVisible());
 }
 
 TEST_F(SelectionDialogTest, AnUnreachableServerIsReported)

@@ -8,10 +8,12 @@
 #include "SqliteFile.h"
 #include "WaitFor.h"
 #include "WidgetLookup.h"
+#include "WindowManagerClose.h"
 #include "engine/FrequencyConverter.h"
 #include "engine/MultiSDR.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/plugins/OrvexPlugin.h"
+#include "engine/record/SDRFileWriter.h"
 #include "lists/Bookmarks.h"
 #include "lists/dbBeacon.h"
 #include "lists/dbRadioSegment.h"
@@ -20,6 +22,9 @@
 #include "mainwindow/IQCorrectionWidget.h"
 #include "mainwindow/TimeDomain.h"
 #include "map/geo/GeoTools.h"
+#include "map/graphics/MapGraphicsScene.h"
+#include "mappanel/BeaconMapObject.h"
+#include "mappanel/DemUI.h"
 #include "scripting/ScriptCore.h"
 #include "scripting/ScriptEngine.h"
 #include "ui/panels/MainReceiver.h"
@@ -36,9 +41,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <cmath>
 #include <functional>
@@ -201,6 +212,93 @@ TEST_F(FrontPanelEngine, KeysStepSelectModesAndTabs)
     EXPECT_EQ(w.tabWidget()->currentIndex(), 1);
     QTest::keyClick(&w, Qt::Key_F1);
     EXPECT_EQ(w.tabWidget()->currentIndex(), 0);
+}
+
+// The key map acts wherever the focus is, from the start: in the band box
+// where the window puts it (a letter there selects a mode, never the band of
+// its first letter), on a push button just clicked (Left and Right step
+// rather than move the focus), on the tab bar, in RX A's display. Only what
+// the user types into a number box stays the box's.
+TEST_F(FrontPanelEngine, TheKeyMapActsWhereverTheFocusIs)
+{
+    dbRadioSegment aviation;
+    aviation.NAME = "Aviation";
+    aviation.FSTART = 118000000;
+    aviation.FSTOP = 137000000;
+    dbRadioSegment marine;
+    marine.NAME = "Marine";
+    marine.FSTART = 156000000;
+    marine.FSTOP = 162000000;
+    FrontPanel& w = attached();
+    w.setBandPlan({&aviation, &marine});
+    engine->setRxOffset(0, 0);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QWidget* startFocus = QApplication::focusWidget();
+    ASSERT_NE(startFocus, nullptr);
+    ASSERT_TRUE(w.isAncestorOf(startFocus));
+    const int step = w.stepBox()->currentData().toInt();
+    QWindow* window = w.windowHandle();
+    const auto mode = [&] { return engine->currentDemodulator(0)->getName(); };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> focus;
+    } places[] = {
+        {"where the window puts it", [] {}},
+        {"a push button clicked", [&] { QTest::mouseClick(buttonWithText(w, "A --> B"), Qt::LeftButton); }},
+        {"the tab bar", [&] { w.tabWidget()->tabBar()->setFocus(); }},
+        {"RX A's display", [&] { w.receiverA()->getPlotter()->setFocus(); }},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.what);
+        place.focus();
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        const int offset = engine->getRxOffset(0);
+
+        const struct
+        {
+            Qt::Key key;
+            std::function<bool()> acted;
+        } keys[] = {
+            {Qt::Key_A, [&] { return mode() == "AM"; }},
+            {Qt::Key_U, [&] { return mode() == "USB"; }},
+            {Qt::Key_M, [&] { return mode() == "USB"; }}, // no key of the map
+            {Qt::Key_C, [&] { return mode() == "CW"; }},
+            {Qt::Key_Right, [&] { return engine->getRxOffset(0) == offset + step; }},
+            {Qt::Key_Plus, [&] { return engine->getRxOffset(0) == offset + 2 * step; }},
+            {Qt::Key_Left, [&] { return engine->getRxOffset(0) == offset + step; }},
+            {Qt::Key_Minus, [&] { return engine->getRxOffset(0) == offset; }},
+            {Qt::Key_L, [&] { return mode() == "LSB"; }},
+            {Qt::Key_F, [&] { return mode() == "NBFM"; }},
+        };
+        for (const auto& k : keys) {
+            QTest::keyClick(window, k.key);
+            EXPECT_TRUE(k.acted()) << QKeySequence(k.key).toString().toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), focused) << QKeySequence(k.key).toString().toStdString();
+        }
+        EXPECT_EQ(w.bandBox()->currentIndex(), 0);
+        EXPECT_EQ(engine->getRxCenterFreq(), Centre);
+    }
+
+    // The tabs, by F2 and F1.
+    QTest::keyClick(window, Qt::Key_F2);
+    EXPECT_EQ(w.tabWidget()->currentIndex(), 1);
+    QTest::keyClick(window, Qt::Key_F1);
+    EXPECT_EQ(w.tabWidget()->currentIndex(), 0);
+
+    // What is typed into a number box (RX A's bandwidth) is the box's.
+    QSpinBox* width = childWithToolTip<QSpinBox>(*w.receiverA(), "Largeur de bande demodulee");
+    ASSERT_NE(width, nullptr);
+    width->setFocus();
+    const int offset = engine->getRxOffset(0);
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_Right, Qt::Key_Left, Qt::Key_Plus})
+        QTest::keyClick(window, key);
+    EXPECT_EQ(mode(), "NBFM");
+    EXPECT_EQ(engine->getRxOffset(0), offset);
 }
 
 TEST_F(FrontPanelEngine, StepChoiceAndLockReachChannelZero)
@@ -471,6 +569,74 @@ TEST_F(FrontPanelEngine, MemoriesAreReloadedOnceTheirDialogCloses)
     EXPECT_EQ(refreshed.count(), 1);
 }
 
+// Memories added and deleted in either memories dialog, RX A's "M" or RX B's
+// "*", are shown once it closes: the memory markers of both displays (the
+// bookmark store they draw, redrawn) and of the map.
+TEST_F(FrontPanelEngine, EitherMemoriesDialogShowsItsChangesOnTheDisplaysAndTheMap)
+{
+    SqliteFile db(dir.file("db/mylist.sqlite"), "MY");
+    db.exec(dbUserFreq::createTableStatement());
+    const auto store = [&](const QString& name, qint64 freq) {
+        db.exec("insert into FREQS (FREQ, CALLSIGN, LAT, LON, COLOR) values (?, ?, 45.5, 5.5, 'red')",
+                {freq, name});
+    };
+    const auto forget = [&](const QString& name) { db.exec("delete from FREQS where CALLSIGN = ?", {name}); };
+    store("OLD", 145500000);
+    FrontPanel& w = attached();
+    QList<MapGraphicsObject*> onMap;
+    auto* scene = w.findChild<DemUI*>()->findChild<MapGraphicsScene*>();
+    // Disconnected with the test's scope, before the window goes.
+    QObject scope;
+    QObject::connect(scene, &MapGraphicsScene::objectAdded, &scope,
+                     [&](MapGraphicsObject* o) { onMap.append(o); });
+    QObject::connect(scene, &MapGraphicsScene::objectRemoved, &scope,
+                     [&](MapGraphicsObject* o) { onMap.removeAll(o); });
+    const auto mapped = [&] {
+        QStringList names;
+        for (MapGraphicsObject* o : onMap)
+            if (auto* beacon = dynamic_cast<BeaconMapObject*>(o))
+                names << beacon->row()->CALLSIGN;
+        names.sort();
+        return names;
+    };
+    const auto marked = [] {
+        QStringList names;
+        for (const BookmarkEntry& mark : Bookmarks::instance()->bookmarksInRange(0, LLONG_MAX, -1))
+            if (mark.memory)
+                names << mark.name;
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(waitFor([&] { return mapped() == QStringList{"OLD"}; })) << "the map's first drawing";
+    ASSERT_EQ(marked(), QStringList{"OLD"});
+
+    const struct
+    {
+        const char* what;
+        std::function<QPushButton*()> button;
+        const char* added;
+        const char* deleted;
+    } dialogs[] = {{"RX A's M", [&] { return buttonWithText(w, "M"); }, "NEW_A", "OLD"},
+                   {"RX B's *", [&] { return buttonWithText(*w.receiverB(), "*"); }, "NEW_B", "NEW_A"}};
+    for (const auto& d : dialogs) {
+        SCOPED_TRACE(d.what);
+        QPushButton* button = d.button();
+        ASSERT_NE(button, nullptr);
+        QSignalSpy redrawn(&w, &FrontPanel::SIG_RefreshBookmarks);
+        // What the user does in the dialog, which the test then closes.
+        store(d.added, 146000000);
+        forget(d.deleted);
+        ModalResponder close;
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(close.seen().size(), 1u);
+
+        EXPECT_EQ(marked().join(' ').toStdString(), d.added);
+        EXPECT_EQ(redrawn.count(), 1);
+        EXPECT_TRUE(waitFor([&] { return mapped() == QStringList{d.added}; }))
+            << mapped().join(' ').toStdString();
+    }
+}
+
 TEST_F(FrontPanelEngine, EndingTheProgramClosesTheWindowForItsOrderlyEnd)
 {
     FrontPanel& w = attached();
@@ -657,6 +823,88 @@ INSTANTIATE_TEST_SUITE_P(RxA, FrontPanelClose, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "locked" : "unlocked");
                          });
+
+namespace {
+
+// A notice of the program, and how the window comes to show it.
+struct Notice
+{
+    const char* what;
+    std::function<void(FrontPanel&, Controller&)> tell;
+};
+
+void PrintTo(const Notice& n, std::ostream* os)
+{
+    *os << n.what;
+}
+
+class FrontPanelNotice : public FrontPanelEngine, public ::testing::WithParamInterface<Notice>
+{
+};
+
+std::vector<QMessageBox*> shownBoxes()
+{
+    std::vector<QMessageBox*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+            shown.push_back(box);
+    return shown;
+}
+
+} // namespace
+
+// The user clicks the window's close button while a notice is open (a script
+// may bring one back again and again): the window closes, and the notice with it.
+TEST_P(FrontPanelNotice, NeverKeepsTheUserFromClosingTheWindow)
+{
+    FrontPanel& w = attached();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The user, once the notice shows. A box that runs a loop of its own would
+    // hold the test inside it: after the bound every box is closed.
+    bool closeAsked = false;
+    bool gaveUp = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!closeAsked && !shownBoxes().empty()) {
+            closeAsked = true;
+            requestWindowClose<QWindowSystemInterface::SynchronousDelivery>(w);
+        }
+    });
+    user.start(10);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        gaveUp = true;
+        for (QMessageBox* box : shownBoxes())
+            box->close();
+    });
+    bound.start(kWaitBoundMs);
+
+    GetParam().tell(w, *engine);
+    EXPECT_TRUE(waitFor([&] { return closeAsked && !w.isVisible(); })) << "the window did not close";
+    EXPECT_FALSE(gaveUp);
+    EXPECT_TRUE(closeAsked);
+    EXPECT_TRUE(shownBoxes().empty()) << "a notice stayed open without its window";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, FrontPanelNotice,
+    ::testing::Values(
+        Notice{"the_stream_ended", [](FrontPanel&, Controller& e) { emit e.MSG_ReceiverStreamEnded(); }},
+        Notice{"the_receiver_did_not_start",
+               [](FrontPanel&, Controller& e) { emit e.MSG_ReceiverStartFailed(); }},
+        Notice{
+            "a_recording_failed",
+            [](FrontPanel&, Controller& e) { emit e.rfWriter->recordingFailed("record/RX_145.000.orvex"); }},
+        Notice{"the_server_link_was_lost", [](FrontPanel& w, Controller&) { w.SLOT_VantorConnectionLost(); }},
+        // Told from the version check's reply, as the window's events are served.
+        Notice{"a_new_version",
+               [](FrontPanel& w, Controller&) {
+                   QMetaObject::invokeMethod(&w, "SLOT_NewVersionAvailable", Qt::QueuedConnection,
+                                             Q_ARG(double, 20990101));
+               }}),
+    [](const ::testing::TestParamInfo<Notice>& info) { return std::string(info.param.what); });
 
 TEST_F(FrontPanelEngine, ClosingOnARemoteReceiverWritesNoBoardFile)
 {

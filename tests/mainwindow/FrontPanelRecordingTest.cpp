@@ -1,14 +1,11 @@
 // The window's record, MP3 and play buttons on an engine that receives: a
 // recording or a playback that ends on its own turns its button off and the
-// user is told why; RX A switched off during a playback ends it and receives
-// live again; a close during a playback leaves the live centre for the next start.
-#include "ControllerTestReceiver.h"
-#include "EmptyBookmarks.h"
-#include "LocalServers.h"
+// user is told why; "Lire RF" while receiving ends reception and plays; RX A
+// switched off during a playback ends it and receives live again; a close
+// during a playback leaves the live centre for the next start.
 #include "ModalResponder.h"
-#include "TempWorkDir.h"
+#include "ReceivingWindow.h"
 #include "WaitFor.h"
-#include "core/ProgramSettings.h"
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "engine/MultiSDR.h"
@@ -20,6 +17,7 @@
 #include "mainwindow/FrontPanel.h"
 #include "tests/engine/RawRfTestFiles.h"
 #include "ui/panels/MainReceiver.h"
+#include "ui/panels/SubReceiver.h"
 #include "ui/widgets/zxPushButton.h"
 
 #include <QDir>
@@ -32,31 +30,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
-class FrontPanelRecording : public ::testing::Test
+class FrontPanelRecording : public ReceivingWindow
 {
 protected:
-    static constexpr qint64 Centre = 145000000;
-
-    void SetUp() override
-    {
-        keepServersLocal(*ProgramSettings::open());
-        BoardSettings::open(&receiver)->setValue(BoardSettings::KeyCenter, Centre);
-        engine->setReceiverHardware(&receiver);
-        window = std::make_unique<FrontPanel>();
-        window->setController(engine.get());
-    }
-
-    // RX A on with its panel's demodulator: the engine receives and the
-    // mixing thread makes sound.
-    void receive()
-    {
-        window->receiverA()->SLOT_userSetOnOff();
-        ASSERT_TRUE(engine->channelOn[0].load());
-    }
-
     // The next dialog, the play button's file dialog, chooses path.
     static void chooseFile(ModalResponder& answer, const QString& path)
     {
@@ -87,16 +67,7 @@ protected:
         EXPECT_EQ(answer.unexpected(), 0);
     }
 
-    QPushButton* rxAButton() const { return window->receiverA()->getOnOffButton(); }
-
     static constexpr qint64 RecordedCentre = 144500000;
-
-    EmptyBookmarks bookmarks;
-    TempWorkDir dir;
-    ControllerTestReceiver receiver;
-    std::unique_ptr<Controller> engine = std::make_unique<Controller>(QStringLiteral("no such sound device"));
-    // Goes first: its end stops the engine's threads.
-    std::unique_ptr<FrontPanel> window;
 };
 
 } // namespace
@@ -180,6 +151,45 @@ TEST_F(FrontPanelRecording, ARecordingThatMissesBlocksSaysHowManyOnceItEnds)
         EXPECT_EQ(answer.seen()[0].title, "Tarnx");
         EXPECT_TRUE(answer.seen()[0].text.contains(r.told)) << answer.seen()[0].text.toStdString();
         EXPECT_EQ(answer.unexpected(), 0);
+    }
+}
+
+// "Lire RF" while a channel receives: reception ends first, as switching the
+// channels off ends it, then the recording plays with RX A on, the button lit.
+// RX A's button then ends the playback, and nothing comes back on by itself.
+TEST_F(FrontPanelRecording, PlayingWhileReceivingEndsReceptionThenPlaysAndStaysOffAtItsEnd)
+{
+    QPushButton* rxBButton = window->receiverB()->getOnOffButton();
+    const struct
+    {
+        const char* what;
+        std::vector<QPushButton*> switchedOn;
+    } cases[] = {{"RX A receiving", {rxAButton()}},
+                 {"RX B receiving", {rxBButton}},
+                 {"both receiving", {rxAButton(), rxBButton}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QPushButton* button : c.switchedOn)
+            QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return engine->receivingLive(); }));
+        const int receptionsEnded = receiver.finalizes.load();
+        const int receptionsStarted = receiver.prepares.load();
+
+        playRecordingMadeElsewhere();
+        EXPECT_EQ(receiver.finalizes.load(), receptionsEnded + 1) << "reception ended";
+        EXPECT_FALSE(engine->channelOn[1].load());
+        EXPECT_EQ(rxBButton->text(), "Marche");
+
+        QTest::mouseClick(rxAButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            return !window->playControl()->getState() && engine->engineState() == 0 &&
+                   !engine->isRFPlaying() && rxAButton()->text() == "Marche";
+        }));
+        serveEventsPast(100);
+        EXPECT_FALSE(engine->channelOn[0].load()) << "RX A came back on";
+        EXPECT_EQ(engine->engineState(), 0);
+        EXPECT_EQ(receiver.prepares.load(), receptionsStarted);
+        EXPECT_EQ(rxAButton()->text(), "Marche");
     }
 }
 

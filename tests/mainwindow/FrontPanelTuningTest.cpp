@@ -175,7 +175,10 @@ TEST_F(FrontPanelTuning, ARefusedRequestLeavesTheControlsShowingWhatTheEngineHol
         {"a band, RX B locked", lockB, 0, [&] { QTest::keyClick(w.bandBox(), Qt::Key_Down); },
          [&] { return w.bandBox()->currentIndex() == 0 && bandsShown.isEmpty(); }},
         {"RX A's width, RX A locked", lockA, 0, [&] { QTest::keyClick(widthBox, Qt::Key_Up); },
-         [&] { return widthBox->value() == int(engine->channelizer(0)->highCut()); }},
+         [&] {
+             const Channelizer* chain = engine->channelizer(0);
+             return widthBox->value() == int(chain->highCut()) - int(chain->lowCut());
+         }},
     };
     for (const auto& c : cases) {
         putRxA(c.offsetA);

@@ -4,3 +4,5 @@ target_link_libraries(test_mainwindow PRIVATE fakeserver)
 target_sources(test_mainwindow PRIVATE ${PROJECT_SOURCE_DIR}/tests/hardware/RemoteTestServer.cpp)
 # The close with a driver that has a control panel of its own.
 add_dependencies(test_mainwindow SyntheticPanel)
+# A window manager's close request (tests/support/WindowManagerClose.h).
+target_include_directories(test_mainwindow PRIVATE ${Qt5Gui_PRIVATE_INCLUDE_DIRS})

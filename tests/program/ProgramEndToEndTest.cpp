@@ -131,7 +131,7 @@ TEST_F(ProgramEndToEnd, ListensRecordsAndClosesAsAUserWould)
     x.click(window, program.picture().receiverOnOff());
     ASSERT_TRUE(program.waitForLog("Controller::run() local_context[0].rx_samplerate=", ActionTimeoutMs))
         << "reception never started";
-    // AM (the key reaches the window through the focused on/off button).
+    // AM, from the key map, whichever control holds the focus.
     x.key("a");
     ASSERT_TRUE(program.waitForPicture(
         [](const MainWindowPicture& shown) { return shown.modeLit(MainWindowPicture::AM); }, ActionTimeoutMs))

@@ -8,6 +8,8 @@
 #include "SqliteFile.h"
 #include "StubReceiverHardware.h"
 #include "TempWorkDir.h"
+#include "WaitFor.h"
+#include "WindowManagerClose.h"
 #include "app/startup/FirstPhase.h"
 #include "core/ProgramSettings.h"
 #include "engine/board/BoardSettings.h"
@@ -22,8 +24,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QMap>
+#include <QPixmap>
 #include <QSettings>
+#include <QSplashScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -211,6 +216,98 @@ TEST_F(SecondPhaseTest, LeavingTheSelectionWithoutAReceiverEndsWithCodeZeroAndNo
     EXPECT_EQ(runSecondPhase(frame), 0);
     EXPECT_EQ(responder.unexpected(), 1); // the selection dialog, closed
     EXPECT_TRUE(QDir(dir.file("conf")).entryList({"tnrx_*.conf"}, QDir::Files).isEmpty());
+}
+
+// With no driver in the working folder and no saved server that answers, the
+// selection dialog says in its window that it found no receiver, and where it
+// looked: the folder, and the saved servers with the database that holds them.
+TEST_F(SecondPhaseTest, WithNoReceiverTheSelectionSaysWhereItLooked)
+{
+    const int refusing = std::make_unique<fakeserver::FakeServer>()->port();
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(refusing);
+    const struct
+    {
+        const char* what;
+        bool saved;
+    } cases[] = {{"no saved server", false}, {"a saved server that does not answer", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // By its whole path: the saved servers' table is made once per database name.
+        const QString database = dir.file("db/mylist.sqlite");
+        PersonalDatabase personal(database);
+        if (c.saved) {
+            dbRemoteSDR row;
+            ASSERT_TRUE(row.create("127.0.0.1", refusing, "", "ALICE"));
+        }
+        QString told;
+        ModalResponder responder;
+        responder.act([&](QDialog* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().startsWith("Aucun recepteur trouve"))
+                    told = label->text();
+            dialog->close();
+        });
+        EXPECT_EQ(runSecondPhase(frame), 0);
+        ASSERT_FALSE(told.isEmpty()) << "the dialog said nothing";
+        const QStringList lines = told.split('\n');
+        const QStringList drivers = lines.filter("EXTSDR_*.dll");
+        ASSERT_EQ(drivers.size(), 1) << told.toStdString();
+        EXPECT_TRUE(drivers[0].contains(QDir::currentPath())) << told.toStdString();
+        const QStringList servers = lines.filter(database);
+        ASSERT_EQ(servers.size(), 1) << told.toStdString();
+        EXPECT_EQ(servers[0].contains(server), c.saved) << told.toStdString();
+    }
+}
+
+// The last step with the window closed the instant it appears, or later: the
+// step ends with 0 either way. A close during the splash's close (which
+// serves events) comes before any event loop runs.
+TEST(SecondPhaseLastStep, AWindowClosedTheInstantItAppearsEndsTheProgram)
+{
+    TempWorkDir dir;
+    keepServersLocal(*ProgramSettings::open());
+    const struct
+    {
+        const char* what;
+        bool splash;
+    } cases[] = {{"while the splash closes", true}, {"in the event loop", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrontPanel window;
+        std::unique_ptr<QSplashScreen> splash;
+        if (c.splash) {
+            QPixmap picture(40, 30);
+            picture.fill(Qt::black);
+            splash = std::make_unique<QSplashScreen>(picture);
+            splash->show();
+        }
+        // The user's close, as the window manager sends it, the moment the window shows.
+        struct CloseOnShow : QObject
+        {
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Show)
+                    requestWindowClose(*static_cast<QWidget*>(watched));
+                return false;
+            }
+        } user;
+        window.installEventFilter(&user);
+        // Ends a loop that would wait for a close that already came.
+        bool gaveUp = false;
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [&] {
+            gaveUp = true;
+            QApplication::quit();
+        });
+        bound.start(kWaitBoundMs);
+
+        EXPECT_EQ(SecondPhase::runMainWindow(window, splash.get()), 0);
+        EXPECT_FALSE(gaveUp) << "the program went on without its window";
+        EXPECT_FALSE(window.isVisible());
+        if (splash)
+            EXPECT_FALSE(splash->isVisible());
+    }
 }
 
 // The whole phase with a saved remote server: its receiver is chosen in the

@@ -8,3 +8,5 @@ target_sources(test_startup PRIVATE ${PROJECT_SOURCE_DIR}/tests/hardware/RemoteT
 # The whole second phase starts the program's sound output on the default
 # device: it plays into the shared null sink, with the sound tests.
 set(lock ${shared_sink})
+# A window manager's close request (tests/support/WindowManagerClose.h).
+target_include_directories(test_startup PRIVATE ${Qt5Gui_PRIVATE_INCLUDE_DIRS})

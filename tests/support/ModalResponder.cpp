@@ -45,9 +45,22 @@ ModalResponder& ModalResponder::act(std::function<void(QDialog*)> action)
     return *this;
 }
 
-void ModalResponder::poll()
+QWidget* ModalResponder::waiting()
 {
     QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr)
+        return modal;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible() &&
+            !window->property(AnsweredProperty).toBool())
+            return window;
+    }
+    return nullptr;
+}
+
+void ModalResponder::poll()
+{
+    QWidget* modal = waiting();
     if (modal == nullptr || !modal->isVisible() || modal->property(AnsweredProperty).toBool())
         return;
     modal->setProperty(AnsweredProperty, true);

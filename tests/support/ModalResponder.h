@@ -12,8 +12,9 @@
 #include <vector>
 
 // Answers, in order, the modal input dialogs, message boxes and other dialogs
-// that the code under test opens while it runs, and records what each showed.
-// A dialog beyond the script is cancelled, so that no test waits on it.
+// that the code under test opens while it runs, and the notices it shows
+// without modality (message boxes that block nothing), and records what each
+// showed. A dialog beyond the script is cancelled, so that no test waits on it.
 class ModalResponder : public QObject
 {
     Q_OBJECT
@@ -56,6 +57,8 @@ private:
         std::function<void(QDialog*)> action;
     };
     void poll();
+    // The modal widget to answer, or else a notice shown without modality; null when none.
+    static QWidget* waiting();
 
     QTimer m_timer;
     std::deque<Answer> m_answers;

@@ -235,13 +235,17 @@ TEST_F(SelectorTest, ModeByDemodulatorName)
     EXPECT_EQ(detached.setModulationByName("USB", 0, 0), -1);
 }
 
-TEST_F(SelectorTest, LockedChannelKeepsItsModeButTheLampsMove)
+// The engine refuses a mode while the channel is locked: the selector keeps
+// the mode in force, and its lamp.
+TEST_F(SelectorTest, LockedChannelKeepsItsModeAndItsLamp)
 {
     selector->SLOT_userChangeModulation(indexOf("USB"));
     engine.setChannelLock(true, 0);
     selector->SLOT_userChangeModulation(indexOf("AM"));
     EXPECT_EQ(engine.currentDemodulator(0)->getName(), "USB");
-    EXPECT_TRUE(selector->modeButton(indexOf("AM"))->getState());
+    EXPECT_EQ(selector->currentDemodulator()->getName(), "USB");
+    EXPECT_TRUE(selector->modeButton(indexOf("USB"))->getState());
+    EXPECT_FALSE(selector->modeButton(indexOf("AM"))->getState());
     engine.setChannelLock(false, 0);
 }
 

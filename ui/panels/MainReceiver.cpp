@@ -273,21 +273,13 @@ void MainReceiver::SLOT_setModulatorByName(QString modulator, int low, int high)
         modulationSelector->setModulationByName(modulator, low, high);
 }
 
-void MainReceiver::showWidth(int low, int high)
-{
-    float width = float(std::max(std::abs(low), std::abs(high)));
-    if (demodulator != nullptr && demodulator->mirrored)
-        width *= 2;
-    modulationSelector->showDemodWidth(int(width));
-}
-
 void MainReceiver::SLOT_newBBLowHighCutSet(int low, int high, int channel)
 {
     if (channel != 0)
         return;
     // The edges the engine applies (symmetric in AM and NBFM), not those a gesture shaded.
     plotter->setFilterCuts(low, high);
-    showWidth(low, high);
+    modulationSelector->showPassBandWidth(low, high);
     followPassBand(low, high);
 }
 
@@ -364,7 +356,7 @@ void MainReceiver::SLOT_UpdateReceiverUI(int channel, qulonglong, float, int low
     if (channel != 0)
         return;
     plotter->setFilterCuts(lowCut, highCut);
-    showWidth(lowCut, highCut);
+    modulationSelector->showPassBandWidth(lowCut, highCut);
 }
 
 void MainReceiver::SLOT_RefreshBookmarks()

@@ -78,7 +78,6 @@ public slots:
     void SLOT_WHATSONRequest(int key);
 
 private:
-    void showWidth(int low, int high);
     // Sets the display's click offset for the pass band low..high of the mode in force.
     void followPassBand(int low, int high);
     void applyCuts(Demodulator* demod);

@@ -17,7 +17,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -158,6 +157,7 @@ void SubReceiver::setController(Controller* engine)
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_ChannelTurnedOnOff, this, &SubReceiver::MSG_ChannelIsTurnedOnOff,
             Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_UpdatePowerLevelSub, meter, &CMeter::setLevel, Qt::QueuedConnection);
     connect(
         controller, &Controller::MSG_StepSizeSet, this,
         [this](int stepHz, int channel) {
@@ -267,10 +267,7 @@ void SubReceiver::SLOT_newBBLowHighCutSet(int low, int high, int channel)
     if (channel != 1)
         return;
     plotter->setFilterCuts(low, high);
-    int width = std::max(std::abs(low), std::abs(high));
-    if (demodulator != nullptr && demodulator->mirrored)
-        width *= 2;
-    modulationSelector->showDemodWidth(width);
+    modulationSelector->showPassBandWidth(low, high);
 }
 
 void SubReceiver::SLOT_newFilterFreq(int low, int high)
@@ -380,8 +377,11 @@ void SubReceiver::SLOT_stepDown()
 void SubReceiver::SLOT_manageMemories()
 {
     // Runs modally; selecting a memory tunes channel 1, "+" stores its frequency.
-    MemoryManagementWindow dialog(controller, 1);
-    if (controller != nullptr)
-        dialog.setCurrentFrequency(controller->getRxCenterFreq() + controller->getRxOffset(1));
-    dialog.exec();
+    {
+        MemoryManagementWindow dialog(controller, 1);
+        if (controller != nullptr)
+            dialog.setCurrentFrequency(controller->getRxCenterFreq() + controller->getRxOffset(1));
+        dialog.exec();
+    }
+    emit SIG_memoriesDialogClosed();
 }

@@ -37,11 +37,14 @@ public:
     QComboBox* getStepBox() const { return stepBox; }
     QPushButton* getLockButton() const { return lockButton; }
     QPushButton* getOnOffButton() const { return onOffButton; }
+    CMeter* getMeter() const { return meter; }
     bool isRepainting() const;
 
 signals:
     void SIGNAL_RXcoverageUpdated(int channel, double freq_start, double freq_stop);
     void SIGNAL_updateSMeter(float dbfs, int channel);
+    // The memories dialog ("*") closed: the memories may have changed.
+    void SIG_memoriesDialogClosed();
 
 public slots:
     void SLOT_repaintSpectrum();

@@ -193,6 +193,14 @@ void ModulationSelector::SLOT_userChangeModulation(int choice)
     if (choice < 0 || choice >= modeCount())
         return;
     if (controller) {
+        // A locked channel keeps its mode: the engine refuses the new one, and
+        // the lamps stay on the mode in force (the one it will play once the
+        // lock is released).
+        if (controller->isChannelLocked(channel)) {
+            Demodulator* inForce = installedDemodulator();
+            lightMode(inForce != nullptr ? inForce : current);
+            return;
+        }
         ritSlider->setValue(0); // clears the RIT of the mode being left
         current = demodulators[choice].get();
         const int limits[] = {std::abs(current->minLow), std::abs(current->maxLow),
@@ -209,8 +217,13 @@ void ModulationSelector::SLOT_userChangeModulation(int choice)
         }
         controller->installDemodulator(current, channel);
     }
+    lightMode(demodulators[choice].get());
+}
+
+void ModulationSelector::lightMode(const Demodulator* mode)
+{
     for (int i = 0; i < modeButtons.size(); ++i)
-        modeButtons[i]->setState(i == choice);
+        modeButtons[i]->setState(demodulators[i].get() == mode);
 }
 
 void ModulationSelector::SLOT_userChangeDemodWidth(int newValue)
@@ -285,6 +298,15 @@ void ModulationSelector::showDemodWidth(int width)
         demodWidthBox->setMaximum(width);
     demodWidthBox->setValue(width);
     demodWidth = width;
+}
+
+void ModulationSelector::showPassBandWidth(int low, int high)
+{
+    // The width the box's arrows change (SLOT_userChangeDemodWidth): both
+    // sides of the carrier in AM and NBFM, the one side's from its inner edge
+    // in the other modes. Taken from the edges alone, it needs no word of the
+    // mode, which the engine reports after the edges.
+    showDemodWidth(high - low);
 }
 
 void ModulationSelector::installCurrentOn(int ch)

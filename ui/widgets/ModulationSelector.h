@@ -37,6 +37,10 @@ public:
     Demodulator* currentDemodulator() const { return current; }
     // Shows width in the bandwidth box without acting on it.
     void showDemodWidth(int width);
+    // Shows the width of the pass band low..high the engine reports for this
+    // selector's channel, so that the box's up arrow widens it and its down
+    // arrow narrows it in every mode.
+    void showPassBandWidth(int low, int high);
     void installCurrentOn(int channel);
 
     int modeCount() const { return static_cast<int>(demodulators.size()); }
@@ -63,6 +67,8 @@ private:
     void createDemodulators();
     // The demodulator installed on this selector's channel, or null.
     Demodulator* installedDemodulator() const;
+    // Lights the lamp of mode, and only that one.
+    void lightMode(const Demodulator* mode);
 
     bool settingsLoaded = false;
     bool withMeasurement;
