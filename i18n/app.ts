@@ -11,5 +11,21 @@
         <source>Chargement terrain</source>
         <translation>Loading terrain</translation>
     </message>
+    <message>
+        <source>Activer OL de </source>
+        <translation>Enable the LO of </translation>
+    </message>
+    <message>
+        <source> MHz et transposer frequence ?</source>
+        <translation> MHz and shift the frequencies?</translation>
+    </message>
+    <message>
+        <source>Analyse des SDR locaux disponibles</source>
+        <translation>Looking for local SDRs</translation>
+    </message>
+    <message>
+        <source>Recherche des SDR distants</source>
+        <translation>Looking for remote SDRs</translation>
+    </message>
 </context>
 </TS>

@@ -22,5 +22,9 @@
         <source>Desactiver OL</source>
         <translation>Disable LO</translation>
     </message>
+    <message>
+        <source>OL installe :</source>
+        <translation>LO installed:</translation>
+    </message>
 </context>
 </TS>

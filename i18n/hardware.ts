@@ -105,6 +105,10 @@
         <source>Erreur d&apos;enregistrement</source>
         <translation>Saving failed</translation>
     </message>
+    <message>
+        <source>Les reglages du serveur distant n&apos;ont pas pu etre enregistres dans %1.</source>
+        <translation>The remote server settings could not be saved in %1.</translation>
+    </message>
 </context>
 <context>
     <name>AudioDeviceSelector</name>

@@ -15,6 +15,18 @@
         <source>Fermer</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>La modification de la memoire %1 MHz n&apos;a pas pu etre enregistree dans la base personnelle.</source>
+        <translation>The change to the memory %1 MHz could not be saved in the personal database.</translation>
+    </message>
+    <message>
+        <source>La memoire %1 MHz n&apos;a pas pu etre enregistree dans la base personnelle.</source>
+        <translation>The memory %1 MHz could not be saved in the personal database.</translation>
+    </message>
+    <message>
+        <source>La memoire %1 MHz n&apos;a pas pu etre supprimee de la base personnelle.</source>
+        <translation>The memory %1 MHz could not be deleted from the personal database.</translation>
+    </message>
 </context>
 <context>
     <name>MemoryTableModel</name>

@@ -13,5 +13,11 @@
         <translation>you have the latest version
 </translation>
     </message>
+    <message>
+        <source>consultez %1 pour les evolutions.&lt;br/&gt;
+</source>
+        <translation>see %1 for what is new.&lt;br/&gt;
+</translation>
+    </message>
 </context>
 </TS>

@@ -63,5 +63,16 @@
         <source>Remettre BFO a 0Hz</source>
         <translation>Reset BFO to 0 Hz</translation>
     </message>
+    <message>
+        <source>RAZ</source>
+        <translation>Reset</translation>
+    </message>
+</context>
+<context>
+    <name>Equalizer</name>
+    <message>
+        <source>Equalizer</source>
+        <translation>Equalizer</translation>
+    </message>
 </context>
 </TS>

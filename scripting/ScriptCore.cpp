@@ -252,7 +252,7 @@ void ScriptCore::do_exec(int scriptid, QString task)
     const QString program = arguments.isEmpty() ? QString() : arguments.takeFirst();
     if (!canRun(program) || !QProcess::startDetached(program, arguments)) {
         qDebug() << "ScriptCore::do_exec startDetached NOK";
-        boxOf(scriptid, QStringLiteral("Erreur au lancement de :\n") + task,
+        boxOf(scriptid, tr("Erreur au lancement de :\n") + task,
               QStringLiteral("ScriptCore: command of script %1 did not start: %2").arg(scriptid).arg(task));
     }
 }

@@ -25,7 +25,7 @@ RfePlugin::RfePlugin(const qint64* lo, QWidget* parent) : OrvexPlugin(parent)
     background.setColor(QPalette::Window, QColor(96, 96, 96));
     setPalette(background);
 
-    auto* caption = new QLabel(QStringLiteral("OL installe :"), this);
+    auto* caption = new QLabel(tr("OL installe :"), this);
     caption->setStyleSheet(kYellowLabel);
     layout->addWidget(caption);
 

@@ -45,8 +45,9 @@ qint64 RfBlockReader::bytesLeft() const
     return position < 0 ? -1 : m_fileSize - position;
 }
 
-RfBlockReader::Status RfBlockReader::fail(const QString& message)
+RfBlockReader::Status RfBlockReader::fail(RfFormat::Damage damage, const QString& message)
 {
+    m_damage = damage;
     m_message = message;
     return Error;
 }
@@ -85,11 +86,12 @@ RfBlockReader::Status RfBlockReader::readTrailer()
     if (!trailer) {
         // Not a trailer: the header is read again from its first byte.
         if (blockStart < 0 || std::fseek(m_file, blockStart, SEEK_SET) != 0)
-            return fail(QStringLiteral("cannot go back to the block start"));
+            return fail(RfFormat::Damage::Unreadable, QStringLiteral("cannot go back to the block start"));
         return Block;
     }
     if (std::fread(bytes + 4, 1, RfFormat::TrailerSize - 4, m_file) != size_t(RfFormat::TrailerSize - 4))
-        return fail(QStringLiteral("trailer block cut short: the file is truncated"));
+        return fail(RfFormat::Damage::CutShort,
+                    QStringLiteral("trailer block cut short: the file is truncated"));
     RfTrailerBlock t = RfFormat::decodeTrailerBody(bytes + 4);
     m_message = QStringLiteral("part %1 of the recording ends here; it continues in part %2")
                     .arg(t.file_number)
@@ -101,7 +103,7 @@ RfBlockReader::Status RfBlockReader::next(RfBlockHeader* header, float** samples
 {
     *samples = nullptr;
     if (m_file == nullptr)
-        return fail(QStringLiteral("no file"));
+        return fail(RfFormat::Damage::Unreadable, QStringLiteral("no file"));
 
     Status ending = readTrailer();
     if (ending != Block)
@@ -109,11 +111,13 @@ RfBlockReader::Status RfBlockReader::next(RfBlockHeader* header, float** samples
 
     QString failedField;
     if (readHeader(header, m_file, &failedField) != 1)
-        return fail(QStringLiteral("block header cut short at %1: the file is truncated").arg(failedField));
+        return fail(RfFormat::Damage::CutShort,
+                    QStringLiteral("block header cut short at %1: the file is truncated").arg(failedField));
 
-    QString problem = RfFormat::checkHeader(*header, bytesLeft());
+    RfFormat::Damage damage = RfFormat::Damage::None;
+    QString problem = RfFormat::checkHeader(*header, bytesLeft(), &damage);
     if (!problem.isEmpty())
-        return fail(problem);
+        return fail(damage, problem);
     noteOutOfRangeMetadata(header);
     if (header->sample_count == 0) {
         m_message = QStringLiteral("a block without samples ends the recording");
@@ -125,11 +129,11 @@ RfBlockReader::Status RfBlockReader::next(RfBlockHeader* header, float** samples
     if (m_raw.size() != rawBytes)
         m_raw.resize(rawBytes);
     if (std::fread(m_raw.data(), 1, rawBytes, m_file) != rawBytes)
-        return fail(QStringLiteral("samples cut short: the file is truncated"));
+        return fail(RfFormat::Damage::CutShort, QStringLiteral("samples cut short: the file is truncated"));
 
     auto* out = static_cast<float*>(std::malloc(count * 2 * sizeof(float)));
     if (out == nullptr)
-        return fail(QStringLiteral("out of memory for %1 samples").arg(count));
+        return fail(RfFormat::Damage::OutOfMemory, QStringLiteral("out of memory for %1 samples").arg(count));
     for (size_t i = 0; i < count; ++i)
         RfFormat::int16PairToFloat(&m_raw[i * RfFormat::BytesPerSample], &out[2 * i]);
     *samples = out;

@@ -33,6 +33,8 @@ public:
     Status next(RfBlockHeader* header, float** samples);
 
     QString message() const { return m_message; }
+    // What ended the reading on Error, as the user is told it; None otherwise.
+    RfFormat::Damage damage() const { return m_damage; }
 
     // Descriptive fields found out of their range since the last call, each
     // field named once per file; the blocks carry them as 0 ("unknown").
@@ -48,13 +50,14 @@ private:
     // leaves the file at the block start and returns Block.
     Status readTrailer();
     qint64 bytesLeft() const;
-    Status fail(const QString& message);
+    Status fail(RfFormat::Damage damage, const QString& message);
     void noteOutOfRangeMetadata(RfBlockHeader* header);
 
     FILE* m_file;
     qint64 m_fileSize = -1;     // unknown for a stream that cannot seek
     std::vector<uint8_t> m_raw; // the stored samples of the last block, reused
     QString m_message;
+    RfFormat::Damage m_damage = RfFormat::Damage::None;
     QSet<QString> m_reportedFields;
     QStringList m_metadataWarnings;
 };

@@ -231,26 +231,37 @@ void int16PairToFloat(const uint8_t in[BytesPerSample], float* iq)
     }
 }
 
-QString checkHeader(const RfBlockHeader& h, qint64 bytesLeft)
+QString checkHeader(const RfBlockHeader& h, qint64 bytesLeft, Damage* damage)
 {
+    const auto fault = [damage](Damage kind, const QString& text) {
+        if (damage != nullptr)
+            *damage = kind;
+        return text;
+    };
+    if (damage != nullptr)
+        *damage = Damage::None;
     if (h.block_type == MeasurementBlock)
-        return QStringLiteral("block_type 2: a measurement block, not a raw-RF block");
+        return fault(Damage::MeasurementFile,
+                     QStringLiteral("block_type 2: a measurement block, not a raw-RF block"));
     if (h.block_type != RawBlock)
-        return QStringLiteral("block_type %1 is unknown").arg(h.block_type);
+        return fault(Damage::Corrupt, QStringLiteral("block_type %1 is unknown").arg(h.block_type));
     if (h.sample_count < 0 || h.sample_count > MaxBlockSamples)
-        return QStringLiteral("sample_count %1 is outside 0 to %2").arg(h.sample_count).arg(MaxBlockSamples);
+        return fault(
+            Damage::Corrupt,
+            QStringLiteral("sample_count %1 is outside 0 to %2").arg(h.sample_count).arg(MaxBlockSamples));
     if (bytesLeft >= 0 && qint64(h.sample_count) * BytesPerSample > bytesLeft)
-        return QStringLiteral("sample_count %1 needs %2 bytes, the file holds %3 more: truncated")
-            .arg(h.sample_count)
-            .arg(qint64(h.sample_count) * BytesPerSample)
-            .arg(bytesLeft);
+        return fault(Damage::CutShort,
+                     QStringLiteral("sample_count %1 needs %2 bytes, the file holds %3 more: truncated")
+                         .arg(h.sample_count)
+                         .arg(qint64(h.sample_count) * BytesPerSample)
+                         .arg(bytesLeft));
     if (!(h.rx_samplerate >= MinSampleRate && h.rx_samplerate <= MaxSampleRate))
-        return QStringLiteral("rx_samplerate %1 S/s is outside %2 to %3 S/s")
-            .arg(double(h.rx_samplerate))
-            .arg(MinSampleRate, 0, 'f', 0)
-            .arg(MaxSampleRate, 0, 'f', 0);
+        return fault(Damage::Corrupt, QStringLiteral("rx_samplerate %1 S/s is outside %2 to %3 S/s")
+                                          .arg(double(h.rx_samplerate))
+                                          .arg(MinSampleRate, 0, 'f', 0)
+                                          .arg(MaxSampleRate, 0, 'f', 0));
     if (!std::isfinite(h.hw_center) || h.hw_center < 0 || h.hw_center > MaxCenterHz)
-        return QStringLiteral("hw_center %1 is not a frequency").arg(h.hw_center);
+        return fault(Damage::Corrupt, QStringLiteral("hw_center %1 is not a frequency").arg(h.hw_center));
     return {};
 }
 

@@ -23,6 +23,18 @@ enum BlockType : int32_t {
     TrailerBlock = 10,    // the recording continues in the next numbered file
 };
 
+// What ends a playback early, in the terms the user is told it; the log gets
+// the reader's own text, which names the field.
+enum class Damage {
+    None,
+    CannotOpen,      // the file does not open
+    CutShort,        // a header, the samples or a trailer end before their size
+    MeasurementFile, // a block of a measurement recording
+    Corrupt,         // a header whose type, size, rate or centre cannot be played
+    Unreadable,      // the file cannot be read on (no file, a seek that failed)
+    OutOfMemory,
+};
+
 // A file is closed after the block that takes it past this many bytes.
 constexpr qint64 DefaultFileSizeLimit = 0x3FFFFFFF;
 // The largest block a reader accepts (128 MiB of float samples).
@@ -96,8 +108,9 @@ void int16PairToFloat(const uint8_t in[BytesPerSample], float* iq);
 
 // Why a header cannot be played, or an empty text when it can. bytesLeft is
 // what the file holds after the header (negative when unknown). Only the
-// fields that playback sizes, divides or tunes with are checked here.
-QString checkHeader(const RfBlockHeader& header, qint64 bytesLeft);
+// fields that playback sizes, divides or tunes with are checked here. *damage,
+// when given, gets the kind of the fault (None when it can be played).
+QString checkHeader(const RfBlockHeader& header, qint64 bytesLeft, Damage* damage = nullptr);
 
 // A descriptive field (position, bearing, height, date and time, offset,
 // output rate, gain) whose stored value is outside its range.

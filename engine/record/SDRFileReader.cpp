@@ -58,16 +58,42 @@ void SDRFileReader::report(const QString& text)
     QLogger::logWarning(LogModule, "SDRFileReader::run() " + OutsideText::loggableOutsideText(text));
 }
 
-void SDRFileReader::fail(const QString& message)
+QString SDRFileReader::damageText(RfFormat::Damage damage, const QString& fileName)
+{
+    switch (damage) {
+    case RfFormat::Damage::None:
+        break;
+    case RfFormat::Damage::CannotOpen:
+        return tr("Le fichier %1 ne peut pas etre ouvert.").arg(fileName);
+    case RfFormat::Damage::CutShort:
+        return tr("Le fichier %1 est tronque : la fin de l'enregistrement manque.").arg(fileName);
+    case RfFormat::Damage::MeasurementFile:
+        return tr("Le fichier %1 est un enregistrement de mesures, pas un enregistrement RF brut.")
+            .arg(fileName);
+    case RfFormat::Damage::Corrupt:
+        return tr("Le fichier %1 contient un bloc aux valeurs impossibles (type, taille, frequence "
+                  "d'echantillonnage ou frequence centrale).")
+            .arg(fileName);
+    case RfFormat::Damage::Unreadable:
+        return tr("Le fichier %1 ne peut pas etre lu.").arg(fileName);
+    case RfFormat::Damage::OutOfMemory:
+        return tr("Memoire insuffisante pour lire le fichier %1.").arg(fileName);
+    }
+    return {};
+}
+
+void SDRFileReader::fail(RfFormat::Damage damage, const QString& message)
 {
     QString text;
+    QString name;
     {
         QMutexLocker locker(&m_lock);
         m_error = m_fileName + ": " + message;
         text = m_error;
+        name = m_fileName;
     }
     report(text);
-    emit SIG_playbackFailed(text);
+    emit SIG_playbackFailed(damageText(damage, name));
 }
 
 void SDRFileReader::playFile()
@@ -79,7 +105,7 @@ void SDRFileReader::playFile()
     }
     FILE* file = RecordingFiles::open(name, "rb");
     if (file == nullptr) {
-        fail(QStringLiteral("cannot open the file"));
+        fail(RfFormat::Damage::CannotOpen, QStringLiteral("cannot open the file"));
         return;
     }
     RfBlockReader reader(file);
@@ -95,7 +121,7 @@ void SDRFileReader::playFile()
         float* samples = nullptr;
         RfBlockReader::Status status = reader.next(&header, &samples);
         if (status == RfBlockReader::Error)
-            fail(reader.message());
+            fail(reader.damage(), reader.message());
         if (status != RfBlockReader::Block) {
             qDebug() << "SDRFileReader::run()" << reader.message();
             break;
@@ -107,7 +133,7 @@ void SDRFileReader::playFile()
         if (context == nullptr) {
             qDebug() << "SDRFileReader::run() error malloc";
             std::free(samples);
-            fail(QStringLiteral("out of memory"));
+            fail(RfFormat::Damage::OutOfMemory, QStringLiteral("out of memory"));
             break;
         }
         RfFormat::contextFromHeader(header, context);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/record/PlaybackClock.h"
+#include "engine/record/RfFormat.h"
 #include "engine/record/StopSignal.h"
 
 #include <QMutex>
@@ -45,12 +46,17 @@ public:
     // Running and not asked to stop.
     bool isPlaying() const { return m_running.load() && !m_stop.isSet(); }
 
-    // Why the last playback ended early; empty after a whole file.
+    // Why the last playback ended early, as logged (naming the field at
+    // fault); empty after a whole file.
     QString errorText() const;
+    // What the user is told when a playback of fileName ends on a damage, in
+    // the interface's language.
+    static QString damageText(RfFormat::Damage damage, const QString& fileName);
 
 signals:
     void SIG_reading_finished();
-    // The file could not be played to its end: what was wrong with it.
+    // The file could not be played to its end: what was wrong with it, as
+    // damageText() words it for the user.
     void SIG_playbackFailed(QString message);
 
 protected:
@@ -58,7 +64,7 @@ protected:
 
 private:
     void playFile();
-    void fail(const QString& message);
+    void fail(RfFormat::Damage damage, const QString& message);
     void report(const QString& text);
     void drainQueue();
 

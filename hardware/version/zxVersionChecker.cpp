@@ -90,7 +90,7 @@ void zxVersionChecker::SLOT_downloaded()
     } else {
         news = tr("vous avez la derniere version\n");
     }
-    news += QStringLiteral("consultez ") + webSiteAddress() + QStringLiteral(" pour les evolutions.<br/>\n");
+    news += tr("consultez %1 pour les evolutions.<br/>\n").arg(webSiteAddress());
     PluginManager::instance()->invokePluginMethod(QStringLiteral("news"), "addNews", {news},
                                                   Qt::AutoConnection);
 }

@@ -16,6 +16,7 @@ struct ReadOutcome
     std::vector<int> blockCounts; // sample counts of the blocks read
     RfBlockReader::Status end;
     QString message;
+    RfFormat::Damage damage = RfFormat::Damage::None;
 };
 
 ReadOutcome readAll(QByteArray bytes)
@@ -33,6 +34,7 @@ ReadOutcome readAll(QByteArray bytes)
             EXPECT_EQ(samples, nullptr);
             outcome.end = status;
             outcome.message = reader.message();
+            outcome.damage = reader.damage();
             break;
         }
         outcome.blockCounts.push_back(h.sample_count);
@@ -63,7 +65,8 @@ TEST(RfBlockReader, ReadsBlocksWithTheirSamples)
 }
 
 // Every kind of damaged or unusual file ends the reading at the last whole
-// block, with a status saying how it ended.
+// block, with a status saying how it ended, a message naming the field at
+// fault (for the log) and the kind of damage the user is told.
 TEST(RfBlockReader, DamagedFilesEndAtTheLastWholeBlock)
 {
     const QByteArray one = rampBlock(rawHeader(10));
@@ -79,43 +82,52 @@ TEST(RfBlockReader, DamagedFilesEndAtTheLastWholeBlock)
         int blocks;
         RfBlockReader::Status end;
         const char* mentions;
+        RfFormat::Damage damage; // what the user is told
     } cases[] = {
-        {"empty file", QByteArray(), 0, RfBlockReader::EndOfFile, "end of file"},
-        {"two whole blocks", one + one, 2, RfBlockReader::EndOfFile, "end of file"},
-        {"block type cut", one + one.left(2), 1, RfBlockReader::Error, "block_type"},
-        {"header cut in the position", one + one.left(30), 1, RfBlockReader::Error, "longitude"},
-        {"header cut in the count", one + one.left(52), 1, RfBlockReader::Error, "sample_count"},
-        {"samples cut", one + one.left(one.size() - 1), 1, RfBlockReader::Error, "truncated"},
-        {"trailer", one + trailerBytes(1, 10, 10), 1, RfBlockReader::EndOfPart, "part 2"},
-        {"trailer cut", one + trailerBytes(1, 10, 10).left(12), 1, RfBlockReader::Error, "trailer"},
-        {"no samples", one + headerBytes(rawHeader(0)) + one, 1, RfBlockReader::EmptyBlock,
-         "without samples"},
-        {"count beyond the file", one + headerBytes(rawHeader(1 << 20)), 1, RfBlockReader::Error,
-         "truncated"},
+        {"empty file", QByteArray(), 0, RfBlockReader::EndOfFile, "end of file", RfFormat::Damage::None},
+        {"two whole blocks", one + one, 2, RfBlockReader::EndOfFile, "end of file", RfFormat::Damage::None},
+        {"block type cut", one + one.left(2), 1, RfBlockReader::Error, "block_type",
+         RfFormat::Damage::CutShort},
+        {"header cut in the position", one + one.left(30), 1, RfBlockReader::Error, "longitude",
+         RfFormat::Damage::CutShort},
+        {"header cut in the count", one + one.left(52), 1, RfBlockReader::Error, "sample_count",
+         RfFormat::Damage::CutShort},
+        {"samples cut", one + one.left(one.size() - 1), 1, RfBlockReader::Error, "truncated",
+         RfFormat::Damage::CutShort},
+        {"trailer", one + trailerBytes(1, 10, 10), 1, RfBlockReader::EndOfPart, "part 2",
+         RfFormat::Damage::None},
+        {"trailer cut", one + trailerBytes(1, 10, 10).left(12), 1, RfBlockReader::Error, "trailer",
+         RfFormat::Damage::CutShort},
+        {"no samples", one + headerBytes(rawHeader(0)) + one, 1, RfBlockReader::EmptyBlock, "without samples",
+         RfFormat::Damage::None},
+        {"count beyond the file", one + headerBytes(rawHeader(1 << 20)), 1, RfBlockReader::Error, "truncated",
+         RfFormat::Damage::CutShort},
         {"negative count", spoilt([](RfBlockHeader& h) { h.sample_count = -5; }), 0, RfBlockReader::Error,
-         "sample_count"},
+         "sample_count", RfFormat::Damage::Corrupt},
         {"measurement block", spoilt([](RfBlockHeader& h) { h.block_type = 2; }), 0, RfBlockReader::Error,
-         "block_type"},
+         "block_type", RfFormat::Damage::MeasurementFile},
         {"rate 0", spoilt([](RfBlockHeader& h) { h.rx_samplerate = 0; }), 0, RfBlockReader::Error,
-         "rx_samplerate"},
+         "rx_samplerate", RfFormat::Damage::Corrupt},
         {"centre NaN", spoilt([](RfBlockHeader& h) { h.hw_center = std::nan(""); }), 0, RfBlockReader::Error,
-         "hw_center"},
+         "hw_center", RfFormat::Damage::Corrupt},
         // A rate is refused outside 1 kS/s to 1 GS/s: a tiny one would pause the
         // player for days, a huge one is not a recording of this program.
         {"tiny rate after a good block", one + rampBlock(rawHeader(1, 1e-4f)), 1, RfBlockReader::Error,
-         "rx_samplerate"},
+         "rx_samplerate", RfFormat::Damage::Corrupt},
         {"rate 1e-30", spoilt([](RfBlockHeader& h) { h.rx_samplerate = 1e-30f; }), 0, RfBlockReader::Error,
-         "rx_samplerate"},
+         "rx_samplerate", RfFormat::Damage::Corrupt},
         {"rate just below 1 kS/s", spoilt([](RfBlockHeader& h) { h.rx_samplerate = 999.9f; }), 0,
-         RfBlockReader::Error, "rx_samplerate"},
-        {"rate above 1 GS/s", spoilt([](RfBlockHeader& h) { h.rx_samplerate = 2e9f; }), 0, RfBlockReader::Error,
-         "rx_samplerate"},
-        {"rate infinite", spoilt([](RfBlockHeader& h) { h.rx_samplerate = HUGE_VALF; }), 0, RfBlockReader::Error,
-         "rx_samplerate"},
+         RfBlockReader::Error, "rx_samplerate", RfFormat::Damage::Corrupt},
+        {"rate above 1 GS/s", spoilt([](RfBlockHeader& h) { h.rx_samplerate = 2e9f; }), 0,
+         RfBlockReader::Error, "rx_samplerate", RfFormat::Damage::Corrupt},
+        {"rate infinite", spoilt([](RfBlockHeader& h) { h.rx_samplerate = HUGE_VALF; }), 0,
+         RfBlockReader::Error, "rx_samplerate", RfFormat::Damage::Corrupt},
         {"negative rate", spoilt([](RfBlockHeader& h) { h.rx_samplerate = -48000; }), 0, RfBlockReader::Error,
-         "rx_samplerate"},
-        {"rate 1 kS/s", rampBlock(rawHeader(10, 1000.0f)), 1, RfBlockReader::EndOfFile, "end of file"},
-        {"rate 1 GS/s", rampBlock(rawHeader(10, 1e9f)), 1, RfBlockReader::EndOfFile, "end of file"},
+         "rx_samplerate", RfFormat::Damage::Corrupt},
+        {"rate 1 kS/s", rampBlock(rawHeader(10, 1000.0f)), 1, RfBlockReader::EndOfFile, "end of file",
+         RfFormat::Damage::None},
+        {"rate 1 GS/s", rampBlock(rawHeader(10, 1e9f)), 1, RfBlockReader::EndOfFile, "end of file",
+         RfFormat::Damage::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -123,6 +135,7 @@ TEST(RfBlockReader, DamagedFilesEndAtTheLastWholeBlock)
         EXPECT_EQ(int(outcome.blockCounts.size()), c.blocks);
         EXPECT_EQ(outcome.end, c.end);
         EXPECT_TRUE(outcome.message.contains(c.mentions)) << outcome.message.toStdString();
+        EXPECT_EQ(outcome.damage, c.damage);
     }
 }
 

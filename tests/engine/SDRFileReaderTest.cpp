@@ -191,20 +191,30 @@ TEST(SDRFileReader, DamagedFileEndsAfterItsWholeBlocksWithAMessage)
     QByteArray whole = rampBlock(rawHeader(100, 1e6f));
     RfBlockHeader bad = rawHeader(100, 1e6f);
     bad.sample_count = 1 << 30;
+    RfBlockHeader measured = rawHeader(100, 1e6f);
+    measured.block_type = RfFormat::MeasurementBlock;
+    const QByteArray measurement = rampBlock(measured);
+    const char* const CutShort = "Le fichier bad.orvex est tronque : la fin de l'enregistrement manque.";
+    const char* const Corrupt =
+        "Le fichier bad.orvex contient un bloc aux valeurs impossibles (type, taille, "
+        "frequence d'echantillonnage ou frequence centrale).";
     const struct
     {
         const char* what;
         QByteArray bytes;
         size_t blocks;
-        const char* mentions; // empty: a clean end
+        const char* mentions; // in the log; empty: a clean end
+        const char* told;     // the user's reason, in the interface's language (French here)
     } cases[] = {
-        {"truncated samples", whole + whole.left(whole.size() - 3), 1, "truncated"},
-        {"truncated header", whole + whole.left(20), 1, "rx_samplerate"},
-        {"huge count", whole + headerBytes(bad), 1, "sample_count"},
-        {"trailer", whole + whole + trailerBytes(1, 200, 200), 2, ""},
-        {"no samples", headerBytes(rawHeader(0)) + whole, 0, ""},
-        {"tiny rate after a good block", whole + rampBlock(rawHeader(1, 1e-4f)), 1, "rx_samplerate"},
-        {"rate 1e-30", rampBlock(rawHeader(1, 1e-30f)), 0, "rx_samplerate"},
+        {"truncated samples", whole + whole.left(whole.size() - 3), 1, "truncated", CutShort},
+        {"truncated header", whole + whole.left(20), 1, "rx_samplerate", CutShort},
+        {"huge count", whole + headerBytes(bad), 1, "sample_count", Corrupt},
+        {"trailer", whole + whole + trailerBytes(1, 200, 200), 2, "", ""},
+        {"no samples", headerBytes(rawHeader(0)) + whole, 0, "", ""},
+        {"tiny rate after a good block", whole + rampBlock(rawHeader(1, 1e-4f)), 1, "rx_samplerate", Corrupt},
+        {"rate 1e-30", rampBlock(rawHeader(1, 1e-30f)), 0, "rx_samplerate", Corrupt},
+        {"measurement recording", measurement, 0, "block_type",
+         "Le fichier bad.orvex est un enregistrement de mesures, pas un enregistrement RF brut."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,7 +230,7 @@ TEST(SDRFileReader, DamagedFileEndsAfterItsWholeBlocksWithAMessage)
             EXPECT_TRUE(player.errorText().isEmpty()) << player.errorText().toStdString();
         } else {
             EXPECT_TRUE(player.errorText().contains(c.mentions)) << player.errorText().toStdString();
-            EXPECT_EQ(reported, player.errorText());
+            EXPECT_EQ(reported, c.told);
         }
     }
 }
@@ -289,13 +299,16 @@ TEST(SDRFileReader, MissingFileEndsAtOnce)
     TempWorkDir dir;
     SDRFileReader player;
     bool finished = false;
+    QString reported;
     QObject::connect(&player, &SDRFileReader::SIG_reading_finished, [&] { finished = true; });
+    QObject::connect(&player, &SDRFileReader::SIG_playbackFailed, [&](QString m) { reported = m; });
     ASSERT_TRUE(player.startPlaying(QString::fromUtf8("absent é.orvex")));
     ASSERT_TRUE(player.wait(kWaitBoundMs));
     EXPECT_TRUE(finished);
     EXPECT_FALSE(player.isPlaybackRunning());
     EXPECT_EQ(player.fifo()->size(), 0);
     EXPECT_TRUE(player.errorText().contains("cannot open"));
+    EXPECT_EQ(reported, QString::fromUtf8("Le fichier absent é.orvex ne peut pas etre ouvert."));
 }
 
 // Each failure and warning of a playback goes into the log with the name of the

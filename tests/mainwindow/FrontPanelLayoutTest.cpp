@@ -15,14 +15,6 @@
 
 namespace {
 
-QStringList tabTitles(const FrontPanel& window)
-{
-    QStringList titles;
-    for (int i = 0; i < window.tabWidget()->count(); ++i)
-        titles << window.tabWidget()->tabText(i);
-    return titles;
-}
-
 class FrontPanelLayout : public WindowFixture
 {
 };

@@ -3,6 +3,7 @@
 // user is told why; "Lire RF" while receiving ends reception and plays; RX A
 // switched off during a playback ends it and receives live again; a close
 // during a playback leaves the live centre for the next start.
+#include "InterfaceLanguage.h"
 #include "ModalResponder.h"
 #include "ReceivingWindow.h"
 #include "WaitFor.h"
@@ -116,6 +117,31 @@ TEST_F(FrontPanelRecording, ADamagedRecordingStopsThePlaybackTurnsItsButtonOffAn
     ASSERT_TRUE(waitFor([&] { return !window->playControl()->getState() && !engine->isRFPlaying(); }));
     EXPECT_EQ(answer.unexpected(), 0);
 }
+
+// The notice of a damaged recording is worded in the interface's language
+// from its first line to the reason (the log keeps the field at fault).
+class DamagedRecordingNotice : public EnglishWhenAsked, public FrontPanelRecording
+{
+};
+
+TEST_P(DamagedRecordingNotice, IsWordedWhollyInTheInterfacesLanguage)
+{
+    const QString path = dir.file("damaged.orvex");
+    writeFile(path, rampBlock(rawHeader(4800)) + headerBytes(rawHeader(4800)).left(20));
+    const QString notice =
+        GetParam() ? "Playback stopped: the recording is damaged or unreadable.\nThe file " + path +
+                         " is cut short: the end of the recording is missing."
+                   : "La lecture s'est arretee : l'enregistrement est endommage ou illisible.\nLe fichier " +
+                         path + " est tronque : la fin de l'enregistrement manque.";
+    ModalResponder answer;
+    answer.press(QMessageBox::Ok);
+    ASSERT_TRUE(engine->playRFFile(path));
+    ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1; }));
+    EXPECT_EQ(answer.seen()[0].text.toStdString(), notice.toStdString());
+    EXPECT_EQ(answer.unexpected(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrenchAndEnglish, DamagedRecordingNotice, ::testing::Bool(), languageName);
 
 // Blocks the engine or the mixing thread could not queue to a recorder are
 // missing from its file: once the recording ends the user is told how many.

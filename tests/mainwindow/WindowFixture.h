@@ -7,10 +7,22 @@
 #include "core/ProgramSettings.h"
 #include "engine/Controller.h"
 #include "engine/board/BoardSettings.h"
+#include "mainwindow/FrontPanel.h"
 
 #include <QSettings>
+#include <QStringList>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 #include <memory>
+
+// The titles of the window's tabs, left to right.
+inline QStringList tabTitles(const FrontPanel& window)
+{
+    QStringList titles;
+    for (int i = 0; i < window.tabWidget()->count(); ++i)
+        titles << window.tabWidget()->tabText(i);
+    return titles;
+}
 
 // A temporary application folder, the window's test receiver, and an engine
 // on it (its audio output without a device). The window is made by each test,

@@ -2,6 +2,7 @@
 // receiver, the board file with the converter question, and the band plan
 // turned into bookmarks; and the whole phase on a remote receiver.
 #include "app/startup/SecondPhase.h"
+#include "InterfaceLanguage.h"
 #include "LocalServers.h"
 #include "ModalResponder.h"
 #include "SoundCapture.h"
@@ -32,6 +33,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -149,10 +152,16 @@ TEST_F(SecondPhaseTest, ConverterIsAttachedOnlyWhenTheUserAccepts)
         QMessageBox::StandardButton answer;
         bool attached;
         const char* question;
-    } cases[] = {{100000000, QMessageBox::No, false, "Activer OL de 100.0 MHz et transposer frequence ?"},
-                 {116500000, QMessageBox::Yes, true, "Activer OL de 116.5 MHz et transposer frequence ?"},
-                 {0, QMessageBox::Yes, false, nullptr}};
+        bool english = false; // asked outside fr_FR
+    } cases[] = {
+        {100000000, QMessageBox::No, false, "Activer OL de 100.0 MHz et transposer frequence ?"},
+        {116500000, QMessageBox::Yes, true, "Activer OL de 116.5 MHz et transposer frequence ?"},
+        {116500000, QMessageBox::Yes, true, "Enable the LO of 116.5 MHz and shift the frequencies?", true},
+        {0, QMessageBox::Yes, false, nullptr}};
     for (const auto& c : cases) {
+        std::optional<EnglishInterface> english;
+        if (c.english)
+            english.emplace();
         BoardReceiver board;
         {
             std::unique_ptr<QSettings> file = boardFile();

@@ -144,7 +144,7 @@ void ModulationSelector::buildStrip()
     ritDisplay->setSegmentStyle(QLCDNumber::Filled);
     ritDisplay->setToolTip(tr("Valeur actuelle du BFO (RIT)"));
     layout->addWidget(ritDisplay);
-    auto* clearRit = new QPushButton("RAZ", this);
+    auto* clearRit = new QPushButton(tr("RAZ"), this);
     clearRit->setToolTip(tr("Remettre BFO a 0Hz"));
     layout->addWidget(clearRit);
 
