@@ -11,6 +11,7 @@
 
 #include <QSemaphore>
 
+#include <atomic>
 #include <memory>
 
 // A raw-RF player's clock whose pause after a block lasts until the playback
@@ -29,14 +30,17 @@ public:
 
 // A raw-RF player's clock on which no time passes: once the player is its lead
 // ahead, each pause it asks for lasts until the test lets it read one more block
-// (release) or the playback stops.
+// (release) or the playback stops. pauses() counts the pauses begun: the player
+// has queued the block before each of them.
 class SteppedPlaybackClock : public PlaybackClock
 {
 public:
     explicit SteppedPlaybackClock(QSemaphore& permits) : permits(permits) {}
     qint64 nowUs() override { return 0; }
+    int pauses() const { return pausesBegun.load(); }
     bool pauseUs(qint64, StopSignal& stop) override
     {
+        ++pausesBegun;
         while (!permits.tryAcquire(1, 5)) {
             if (stop.isSet())
                 return true;
@@ -46,6 +50,7 @@ public:
 
 private:
     QSemaphore& permits;
+    std::atomic<int> pausesBegun{0};
 };
 
 // An engine, started, whose player holds a recording made 1 MHz below the

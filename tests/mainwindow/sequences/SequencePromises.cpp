@@ -1,0 +1,274 @@
+// What the engine and the window promise whatever came before, read after
+// each step from the engine, the panels, the board file and the recordings.
+#include "SequenceWorld.h"
+
+#include "RawRfHeaderReader.h"
+
+#include "decoders/measure/Mesurement.h"
+#include "decoders/measure/MesurementFileWriter.h"
+#include "engine/Channelizer.h"
+#include "engine/board/BoardSettings.h"
+#include "engine/plugins/PluginManager.h"
+#include "ui/panels/MainReceiver.h"
+#include "ui/panels/SubReceiver.h"
+#include "ui/plotter/CPlotter.h"
+#include "ui/scanner/SpectrumPlot.h"
+#include "ui/scanner/SpectumScanner.h"
+#include "ui/widgets/CFreqCtrl.h"
+#include "ui/widgets/MesuresPlugin.h"
+#include "ui/widgets/ModulationSelector.h"
+#include "ui/widgets/zxPushButton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <qwt_scale_div.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace sequences {
+
+namespace {
+
+using Found = std::map<QString, QString>;
+
+void expect(Found& found, bool holds, const char* promise, const QString& seen)
+{
+    if (!holds && found.count(promise) == 0)
+        found[promise] = seen;
+}
+
+QString onOrOff(bool on)
+{
+    return on ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+// The lowest and highest frequencies the entry takes: what it shows of values far beyond them.
+std::pair<qint64, qint64> limitsOf(CFreqCtrl* entry)
+{
+    const qint64 shown = entry->getFrequency();
+    entry->showFrequency(std::numeric_limits<qint64>::min() / 4);
+    const qint64 low = entry->getFrequency();
+    entry->showFrequency(std::numeric_limits<qint64>::max() / 4);
+    const qint64 high = entry->getFrequency();
+    entry->showFrequency(shown);
+    return {low, high};
+}
+
+// The limits an entry with a 10 Hz resolution takes for a band.
+std::pair<qint64, qint64> tenHertz(qint64 low, qint64 high)
+{
+    return {low - low % 10, high - high % 10};
+}
+
+// The measurement files that hold both live and replayed blocks, by their
+// blocks' rates (a recording's rates are never live ones).
+QStringList measurementFilesMixing()
+{
+    QStringList mixed;
+    for (const QString& name : QDir(QStringLiteral("record")).entryList({QStringLiteral("*.zxmsr")})) {
+        QFile file(QStringLiteral("record/") + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        bool live = false;
+        bool replayed = false;
+        for (qint64 at = 0; at + RfFormat::HeaderSize <= bytes.size();) {
+            const RfBlockHeader header = RawRfHeaderReader::read(bytes.constData() + at);
+            if (header.sample_count <= 0)
+                break;
+            (isRecordedRate(int(header.rx_samplerate)) ? replayed : live) = true;
+            at += RfFormat::HeaderSize + qint64(header.sample_count) * 8;
+        }
+        if (live && replayed)
+            mixed << name;
+    }
+    return mixed;
+}
+
+} // namespace
+
+std::map<QString, QString> World::broken()
+{
+    Found found = stepBroke;
+    checkBoardFile(found);
+    if (isClosed)
+        return found;
+    const Band band = bandInForce();
+    checkChannels(found, band);
+    checkEntryLimits(found, band);
+    checkControls(found);
+    checkFiles(found);
+    return found;
+}
+
+void World::checkBoardFile(Found& found)
+{
+    // A write is seen as a change: it holds the live centre and the live
+    // offsets in force (those a playback hands back, while one plays).
+    std::unique_ptr<QSettings> board = BoardSettings::open(&receiver);
+    const qint64 centre = BoardSettings::readCenter(*board);
+    int offsets[2];
+    for (int c = 0; c < 2; ++c)
+        offsets[c] = int(board->value(BoardSettings::channelKey(c, BoardSettings::ChannelNco), 0).toDouble());
+    const QString now =
+        QStringLiteral("centre %1, offsets %2 and %3").arg(centre).arg(offsets[0]).arg(offsets[1]);
+    if (now == boardBefore)
+        return;
+    boardBefore = now;
+    int inForce[2];
+    for (int c = 0; c < 2; ++c)
+        inForce[c] = playing ? liveOffsets[c] : engine->getRxOffset(c);
+    const bool centreHolds = receiver.isRemote() || centre == liveCentre;
+    expect(found, centreHolds && offsets[0] == inForce[0] && offsets[1] == inForce[1],
+           "the board file holds the live centre and offsets in force at each write",
+           QStringLiteral("%1, in force centre %2, offsets %3 and %4")
+               .arg(now)
+               .arg(liveCentre)
+               .arg(inForce[0])
+               .arg(inForce[1]));
+}
+
+void World::checkChannels(Found& found, const Band& band)
+{
+    expect(found, engine->getRxCenterFreq() == band.centre, "the engine's centre is the band in force's",
+           QStringLiteral("%1, the band's %2").arg(engine->getRxCenterFreq()).arg(band.centre));
+    expect(found, engine->getSampleRate() == band.rate, "the rate read is the band in force's",
+           QStringLiteral("%1, the band's %2").arg(engine->getSampleRate()).arg(band.rate));
+    for (int c = 0; c < 2; ++c) {
+        const int offset = engine->getRxOffset(c);
+        const Channelizer* chain = engine->channelizer(c);
+        expect(
+            found, chain->inputRate() == band.rate, "each channel works at the rate in force",
+            QStringLiteral("channel %1 at %2, the band's %3").arg(c).arg(chain->inputRate()).arg(band.rate));
+        expect(
+            found, std::abs(offset) <= chain->inputRate() / 2,
+            "each oscillator lies within half its channel's input rate",
+            QStringLiteral("channel %1 at %2, its input at %3").arg(c).arg(offset).arg(chain->inputRate()));
+        if (handedBack) {
+            const int back = std::clamp(liveOffsets[c], -band.rate / 2, band.rate / 2);
+            expect(found, offset == back, "a playback hands back the live offsets",
+                   QStringLiteral("channel %1 at %2, before the playback %3").arg(c).arg(offset).arg(back));
+        }
+        if (movedOffsets) {
+            const int kept = c == 0 ? movedOffsets->first : movedOffsets->second;
+            expect(found, offset == kept, "a server's report keeps the channels on their frequencies",
+                   QStringLiteral("channel %1 at %2, on its frequency %3").arg(c).arg(offset).arg(kept));
+        }
+        const qint64 tuned = band.centre + offset;
+        expect(found, entry(c)->getFrequency() == tuned - tuned % 10,
+               "each entry shows the channel's frequency",
+               QStringLiteral("channel %1 shows %2, the engine %3")
+                   .arg(c)
+                   .arg(entry(c)->getFrequency())
+                   .arg(tuned));
+        expect(found, display(c)->getDemodFreq() == tuned, "each display shows the channel's frequency",
+               QStringLiteral("channel %1 shows %2, the engine %3")
+                   .arg(c)
+                   .arg(display(c)->getDemodFreq())
+                   .arg(tuned));
+        expect(found,
+               display(c)->getLowCut() == int(chain->lowCut()) &&
+                   display(c)->getHighCut() == int(chain->highCut()),
+               "each display shows the channel's edges",
+               QStringLiteral("channel %1 shows %2..%3, the engine %4..%5")
+                   .arg(c)
+                   .arg(display(c)->getLowCut())
+                   .arg(display(c)->getHighCut())
+                   .arg(chain->lowCut())
+                   .arg(chain->highCut()));
+        expect(found, entry(c)->isLocked() == engine->isChannelLocked(c),
+               "each panel shows the channel's lock",
+               QStringLiteral("channel %1 shows %2").arg(c).arg(entry(c)->isLocked()));
+    }
+    const CPlotter* a = display(0);
+    expect(found,
+           a->getCenterFreq() == band.centre && qint64(a->getSampleRate()) == band.rate &&
+               a->getSpan() <= band.rate,
+           "RX A's display shows the band in force",
+           QStringLiteral("%1 at %2 over %3, the band %4 at %5")
+               .arg(a->getCenterFreq())
+               .arg(a->getSampleRate())
+               .arg(a->getSpan())
+               .arg(band.centre)
+               .arg(band.rate));
+    // A click on the scanner's strip is measured on its axis.
+    SpectrumPlot* strip = window->receiverA()->getScanner()->getPlot();
+    const QwtScaleDiv& axis = strip->axisScaleDiv(QwtPlot::xBottom);
+    const double bandLow = double(band.centre - band.rate / 2) / 1e6;
+    const double bandHigh = double(band.centre + band.rate / 2) / 1e6;
+    expect(found,
+           std::abs(axis.lowerBound() - bandLow) < 1e-6 && std::abs(axis.upperBound() - bandHigh) < 1e-6,
+           "RX A's scanner shows the band in force",
+           QStringLiteral("%1..%2 MHz, the band %3..%4 MHz")
+               .arg(axis.lowerBound(), 0, 'f', 6)
+               .arg(axis.upperBound(), 0, 'f', 6)
+               .arg(bandLow, 0, 'f', 6)
+               .arg(bandHigh, 0, 'f', 6));
+}
+
+void World::checkEntryLimits(Found& found, const Band& band)
+{
+    // RX A's entry takes what RX A can reach: the receiver's centre range
+    // widened by half the rate, or the recording's band while one plays.
+    const int half = band.rate / 2;
+    const auto a = playing ? tenHertz(band.centre - half, band.centre + half)
+                           : tenHertz(receiver.minCentre - half, receiver.maxCentre + half);
+    const auto b = tenHertz(band.centre - half, band.centre + half);
+    const std::pair<qint64, qint64> expected[2] = {a, b};
+    for (int c = 0; c < 2; ++c) {
+        const auto limits = limitsOf(entry(c));
+        expect(found, limits == expected[c], "both entries' limits are the band in force",
+               QStringLiteral("channel %1's entry takes %2..%3, the band %4..%5")
+                   .arg(c)
+                   .arg(limits.first)
+                   .arg(limits.second)
+                   .arg(expected[c].first)
+                   .arg(expected[c].second));
+    }
+}
+
+void World::checkControls(Found& found)
+{
+    const auto control = [&](bool shown, bool held, const QString& what) {
+        expect(found, shown == held, "the buttons and lamps match the engine",
+               QStringLiteral("%1 shows %2, the engine %3").arg(what, onOrOff(shown), onOrOff(held)));
+    };
+    for (int c = 0; c < 2; ++c) {
+        const QString rx = c == 0 ? QStringLiteral("RX A") : QStringLiteral("RX B");
+        control(onOff(c)->text() == QLatin1String("Arret"), engine->channelOn[c], rx + "'s on/off button");
+        QPushButton* lock = c == 0 ? window->lockControl() : window->receiverB()->getLockButton();
+        control(lock->text() == QLatin1String("UNLOCK"), engine->isChannelLocked(c), rx + "'s lock button");
+        const ModulationSelector* modes = selector(c);
+        const Demodulator* installed = engine->currentDemodulator(c);
+        for (int i = 0; i < modes->modeCount(); ++i)
+            control(modes->modeButton(i)->getState(), modes->demodulatorAt(i) == installed,
+                    QStringLiteral("%1's %2 lamp").arg(rx, modes->demodulatorAt(i)->getName()));
+    }
+    control(window->recordControl()->getState(), engine->isRFRecording(), "the raw-RF record button");
+    control(window->mp3Control()->getState(), engine->isMp3Recording(), "the MP3 button");
+    control(window->playControl()->getState(), playing, "\"Lire RF\"");
+    auto* plugin = static_cast<MesuresPlugin*>(PluginManager::instance()->findPlugin(MesuresPlugin::Name));
+    control(plugin->isRecordOn(), isRecording(Measure), "the measurement record button");
+}
+
+void World::checkFiles(Found& found)
+{
+    const char* const names[RecorderCount] = {"the raw-RF recording", "the MP3 recording",
+                                              "the measurement recording"};
+    for (int r = 0; r < RecorderCount; ++r) {
+        expect(found, !(runShouldHaveEnded(runs[r]) && isRecording(Recorder(r))),
+               "no file mixes live and replayed blocks",
+               QStringLiteral("%1 %2 runs on")
+                   .arg(QLatin1String(names[r]), runs[r].tookLive && playing
+                                                     ? QStringLiteral("that took live blocks")
+                                                     : QStringLiteral("of a playback")));
+    }
+    const QStringList mixed = measurementFilesMixing();
+    expect(found, mixed.isEmpty(), "no file mixes live and replayed blocks",
+           QStringLiteral("%1 holds both").arg(mixed.join(QStringLiteral(", "))));
+}
+
+} // namespace sequences
