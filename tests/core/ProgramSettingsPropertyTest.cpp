@@ -28,7 +28,7 @@ namespace {
 // a default when they are missing; text keys are read as written.
 enum class Kind { Typed, TypedWithDefault, Text };
 
-struct KeySpec
+struct KeyShape
 {
     QString group;
     QString name;
@@ -37,12 +37,12 @@ struct KeySpec
     bool typed() const { return kind != Kind::Text; }
 };
 
-// The groups and keys of the program settings file that the Parts name; the
+// The groups and keys of the program settings file the program reads; the
 // group "Température" stands for an indicator's own group.
-const std::vector<KeySpec>& keySpecs()
+const std::vector<KeyShape>& keyShapes()
 {
-    static const std::vector<KeySpec> specs = [] {
-        std::vector<KeySpec> all = {
+    static const std::vector<KeyShape> shapes = [] {
+        std::vector<KeyShape> all = {
             {"Database", "path", Kind::TypedWithDefault},
             {"Network", "use_proxy", Kind::Typed},
             {"Network", "proxy_address", Kind::Typed},
@@ -71,15 +71,15 @@ const std::vector<KeySpec>& keySpecs()
         }
         return all;
     }();
-    return specs;
+    return shapes;
 }
 
 QStringList groups()
 {
     QStringList names;
-    for (const KeySpec& spec : keySpecs())
-        if (!names.contains(spec.group))
-            names << spec.group;
+    for (const KeyShape& shape : keyShapes())
+        if (!names.contains(shape.group))
+            names << shape.group;
     return names;
 }
 
@@ -176,23 +176,23 @@ private:
 
     void addLine(Generated& g, const QString& group)
     {
-        std::vector<KeySpec> inGroup;
-        for (const KeySpec& spec : keySpecs())
-            if (spec.group == group)
-                inGroup.push_back(spec);
+        std::vector<KeyShape> inGroup;
+        for (const KeyShape& shape : keyShapes())
+            if (shape.group == group)
+                inGroup.push_back(shape);
         if (chance(4)) {
             g.lines << pickOther();
             return;
         }
-        const KeySpec& spec = inGroup[pick(int(inGroup.size()))];
+        const KeyShape& shape = inGroup[pick(int(inGroup.size()))];
         const QByteArray equals = chance(4) ? " = " : "=";
-        QByteArray line = spec.name.toUtf8() + equals;
-        if (!spec.typed()) {
+        QByteArray line = shape.name.toUtf8() + equals;
+        if (!shape.typed()) {
             const HandText* text = &HandTexts[pick(int(std::size(HandTexts)))];
-            while (text->leftOpen && spec.group == "Remote")
+            while (text->leftOpen && shape.group == "Remote")
                 text = &HandTexts[pick(int(std::size(HandTexts)))];
             line += text->written;
-            g.handReads.insert(spec.key(), QString::fromUtf8(text->reads));
+            g.handReads.insert(shape.key(), QString::fromUtf8(text->reads));
         } else {
             line += TypedValues[pick(int(std::size(TypedValues)))];
             if (chance(3))
@@ -246,18 +246,18 @@ const char* const WrittenTexts[] = {"10.0.0.1", "Dupont, Jean",  "Jean \"JJ\" Du
 
 Write randomWrite(FileGenerator& gen)
 {
-    const KeySpec& spec = keySpecs()[gen.pick(int(keySpecs().size()))];
-    if (!spec.typed()) {
+    const KeyShape& shape = keyShapes()[gen.pick(int(keyShapes().size()))];
+    if (!shape.typed()) {
         // The program replaces only the prefills of "Remote"; the others it
         // writes only where no line holds them.
-        if (spec.group != "Remote")
-            return {spec.key(), QString(), Write::TextWhenMissing};
-        return {spec.key(), QString::fromUtf8(WrittenTexts[gen.pick(int(std::size(WrittenTexts)))]),
+        if (shape.group != "Remote")
+            return {shape.key(), QString(), Write::TextWhenMissing};
+        return {shape.key(), QString::fromUtf8(WrittenTexts[gen.pick(int(std::size(WrittenTexts)))]),
                 Write::Set};
     }
     const QVariant values[] = {
         10.0, 25.5, -3, 1, false, QString("/var/lib/tarnx/base.sqlite"), QString("./SRTM3/Eurasia/")};
-    return {spec.key(), values[gen.pick(int(std::size(values)))],
+    return {shape.key(), values[gen.pick(int(std::size(values)))],
             gen.chance(2) ? Write::Set : Write::Default};
 }
 
@@ -375,13 +375,13 @@ void expectLinesKept(const QByteArray& before, const QByteArray& after, const QV
 void expectTypedReadLikeQt(const QByteArray& bytes, const QVariantMap& program)
 {
     const QtIniReading qt(bytes);
-    for (const KeySpec& spec : keySpecs()) {
-        if (!spec.typed())
+    for (const KeyShape& shape : keyShapes()) {
+        if (!shape.typed())
             continue;
-        const QVariant expected = qt.value(spec.key());
-        const QVariant read = program.value(spec.key());
+        const QVariant expected = qt.value(shape.key());
+        const QVariant read = program.value(shape.key());
         EXPECT_TRUE(read.userType() == expected.userType() && read == expected)
-            << spec.key().toStdString() << ": the program reads " << described(read) << ", Qt reads "
+            << shape.key().toStdString() << ": the program reads " << described(read) << ", Qt reads "
             << described(expected);
     }
 }
@@ -405,12 +405,12 @@ void runCase(unsigned seed)
     {
         auto settings = ProgramSettings::open();
         QVariantMap read;
-        for (const KeySpec& spec : keySpecs()) {
-            if (!spec.typed() || !settings->contains(spec.key()))
+        for (const KeyShape& shape : keyShapes()) {
+            if (!shape.typed() || !settings->contains(shape.key()))
                 continue;
-            read.insert(spec.key(), spec.kind == Kind::TypedWithDefault
-                                        ? ProgramSettings::valueOrWriteDefault(*settings, spec.key(), 0)
-                                        : settings->value(spec.key()));
+            read.insert(shape.key(), shape.kind == Kind::TypedWithDefault
+                                        ? ProgramSettings::valueOrWriteDefault(*settings, shape.key(), 0)
+                                        : settings->value(shape.key()));
         }
         expectTypedReadLikeQt(g.bytes, read);
         for (auto it = g.handReads.constBegin(); it != g.handReads.constEnd(); ++it)
@@ -468,14 +468,14 @@ void runCase(unsigned seed)
         // number, a flag); the file as the program reads it when it starts.
         expectTypedReadLikeQt(after, IniText(after).values());
         auto reread = ProgramSettings::open();
-        for (const KeySpec& spec : keySpecs()) {
-            const QString key = spec.key();
+        for (const KeyShape& shape : keyShapes()) {
+            const QString key = shape.key();
             const auto value = written.constFind(key);
             if (value != written.constEnd()) {
                 // What was written reads back, as Qt reads it and as the user reads it.
                 EXPECT_EQ(qtAfter.value(key).toString().toStdString(), value->toString().toStdString())
                     << key.toStdString();
-                if (!spec.typed()) {
+                if (!shape.typed()) {
                     handReads.insert(key, value->toString());
                     EXPECT_EQ(
                         ProgramSettings::textAsWritten(*reread, key).value_or("(missing)").toStdString(),
