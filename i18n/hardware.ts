@@ -47,6 +47,22 @@
 <context>
     <name>HardwareSelectionWindow</name>
     <message>
+        <source>Aucun recepteur trouve.</source>
+        <translation>No receiver found.</translation>
+    </message>
+    <message>
+        <source>Aucun pilote de recepteur (EXTSDR_*.dll) utilisable dans le dossier %1.</source>
+        <translation>No usable receiver driver (EXTSDR_*.dll) in the folder %1.</translation>
+    </message>
+    <message>
+        <source>Aucun serveur distant enregistre (%1).</source>
+        <translation>No remote server saved (%1).</translation>
+    </message>
+    <message>
+        <source>Aucun recepteur joignable sur les serveurs distants enregistres (%1) : %2.</source>
+        <translation>No receiver reachable on the saved remote servers (%1): %2.</translation>
+    </message>
+    <message>
         <source>Freq. Echantillonnage :</source>
         <translation>Sample rate:</translation>
     </message>

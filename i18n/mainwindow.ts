@@ -11,6 +11,10 @@
 <context>
     <name>FrontPanel</name>
     <message>
+        <source>Le recepteur %1 n&apos;a pas pu etre demarre : la reception est coupee.</source>
+        <translation>The receiver %1 could not be started: reception is off.</translation>
+    </message>
+    <message>
         <source>Bandes</source>
         <translation>Bands</translation>
     </message>
@@ -225,6 +229,10 @@ Press Start to resume it.</translation>
 </context>
 <context>
     <name>IQCorrectionWidget</name>
+    <message>
+        <source>Un enregistrement est en cours de lecture : l&apos;erreur de frequence se mesure sur la reception en direct. La frequence reelle n&apos;est pas prise en compte.</source>
+        <translation>A recording is playing: the frequency error is measured on live reception. The real frequency is not taken into account.</translation>
+    </message>
     <message>
         <source>Frequence relle</source>
         <translation>Real frequency</translation>
