@@ -113,18 +113,6 @@ QByteArray headerText(const QByteArray& line)
     return (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed();
 }
 
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 IniText::IniText(const QByteArray& text) : m_text(text)
@@ -277,7 +265,7 @@ QString IniText::name(const QByteArray& bytes)
             bool ok = first + digits <= text.size();
             ushort code = 0;
             for (int k = first; ok && k < first + digits; ++k) {
-                const int digit = hexDigit(text.at(k));
+                const int digit = IniValue::hexDigit(text.at(k).toLatin1());
                 ok = digit >= 0;
                 code = ushort(code * 16 + digit);
             }

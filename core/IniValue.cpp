@@ -42,6 +42,8 @@ char escapedCharacter(char code)
     }
 }
 
+} // namespace
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -52,6 +54,8 @@ int hexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 void chopTrailingSpaces(QString& text, int limit)
 {

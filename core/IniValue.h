@@ -31,4 +31,7 @@ bool sameWhenWritten(const QVariant& a, const QVariant& b);
 // form counts too.
 bool isWrittenForm(const QByteArray& bytes, const QString& text);
 
+// The value of a hexadecimal digit; -1 for any other character.
+int hexDigit(char c);
+
 } // namespace IniValue
