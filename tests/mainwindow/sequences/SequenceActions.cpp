@@ -408,6 +408,12 @@ bool World::fromServer(const Step& step, QString* failure)
         // centre and rate: the report is queued, the blocks are fetched at once.
         receiver.serverRate(step.value);
         reportCentre(receiver.getRxCenterFreq(), step.value);
+        // The block fetched before the report reaches the engine is worked at
+        // the old rate, and so is the display frame it makes; the stream goes
+        // on, and the next block, after the report, is the new band's.
+        if (!liveTook(1, failure))
+            return false;
+        QCoreApplication::sendPostedEvents();
         if (!liveTook(1, failure))
             return false;
         noteBlocks(true);
