@@ -434,7 +434,7 @@ void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)
     const Position station = geo.getStationPosition();
     const RadioContextChanges changes =
         m_contextTracker.take(*context, station.longitude(), station.latitude(), antenna->getAzimuth());
-    const bool rateChanged = changes.rate != 0 && takeReportedRate(changes.rate);
+    const bool rateChanged = takeReportedRate(changes.rate);
     if (changes.retune || rateChanged) {
         if (m_stream != nullptr)
             m_stream->setCenter(changes.centre);

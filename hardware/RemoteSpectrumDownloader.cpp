@@ -2,7 +2,6 @@
 
 #include "srvlib/SrvSpectrumReader.h"
 
-#include <QDebug>
 #include <cstdlib>
 
 namespace {
@@ -85,17 +84,8 @@ void RemoteSpectrumDownloader::run()
 
 void RemoteSpectrumDownloader::remoteCenterFreqChanged(const remote_rf_context* f)
 {
-    if (!hasContext) {
-        hasContext = true;
-        lastContext = *f;
-        emit SIG_newFrequency(f->rx_center);
-        return;
-    }
-    if (f->marker == lastContext.marker)
-        return;
-    if (f->rx_center != lastContext.rx_center) {
-        qDebug() << "RemoteSpectrumDownloader emit SIG_newFrequency( f->rx_center );" << f->rx_center;
-        emit SIG_newFrequency(f->rx_center);
-    }
-    lastContext = *f;
+    // Only the centre matters here: the station and the antenna are the receiver's.
+    const RadioContextChanges changes = contextTracker.take(*f, 0.0, 0.0, 0.0f);
+    if (changes.retune)
+        emit SIG_newFrequency(changes.centre);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/SampleFifo.h"
 #include "hardware/RadioContextPacer.h"
+#include "srvlib/RadioContextTracker.h"
 #include "srvlib/RemoteRfContext.h"
 
 #include <QThread>
@@ -33,7 +34,7 @@ public:
     // Called on the reader's thread with each new radio context; passed on
     // (remoteCenterFreqChanged) at the pace of RadioContextPacer.
     void contextArrived(const remote_rf_context* context);
-    // Passes a changed centre on.
+    // Passes a changed centre on, one a server may report (PeerBounds.h).
     void remoteCenterFreqChanged(const remote_rf_context* f);
     // Called on the reader's thread with each line (count values, malloc'd);
     // false when the queue refused it and the line stays the caller's. A
@@ -62,8 +63,7 @@ private:
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> done{true};
     // Only the reader's thread touches these (one reader at a time).
-    bool hasContext = false;
-    remote_rf_context lastContext{};
+    RadioContextTracker contextTracker;
     RadioContextPacer contextPacer{
         [this](const remote_rf_context& context) { remoteCenterFreqChanged(&context); }};
 };

@@ -1,5 +1,7 @@
 #include "engine/dsp/ChannelChain.h"
 
+#include "engine/record/RfFormat.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ bool ChannelChain::SetInputRate(int rate)
 {
     // Beyond any receiver's rate the work buffers would be sized for absurd
     // decimations or up-samplings (thousands of samples out per sample in).
-    if (rate < kMinInputRate || rate > kMaxInputRate) {
+    if (rate < RfFormat::MinSampleRate || rate > RfFormat::MaxSampleRate) {
         qDebug() << "Channelizer::setInputRate refused:" << rate;
         return false;
     }

@@ -42,10 +42,8 @@ public:
     void SetOffset(float ncoHz);
     // Re-plans the channel for the filter edges in Hz. Refuses (false) a zero width.
     bool SetFilter(float low, float high);
-    // The input rates a chain takes: those of any receiver, server or recording.
-    static constexpr int kMinInputRate = 1000;
-    static constexpr int kMaxInputRate = 1000000000;
-    // Refuses (false) a rate outside kMinInputRate..kMaxInputRate.
+    // Refuses (false) a rate no receiver, server or recording has (outside
+    // RfFormat::MinSampleRate..MaxSampleRate).
     bool SetInputRate(int rate);
     void SetStageCallback(int stage, ChannelStageCallback callback);
 

@@ -121,6 +121,9 @@ TEST_F(RemoteSpectrumDownloaderTest, CentreIsReportedFirstThenOnlyWhenItChanges)
         {8, 145800000, false},   // new marker (position or azimuth), same centre
         {9, 3000000000LL, true}, // beyond 2^31 Hz, kept whole
         {10, 3000000000LL, false},
+        {11, -5, false},             // a centre no receiver has is passed over
+        {12, 2000000000000LL, false},
+        {13, 145800000, true},
     };
     RemoteSpectrumDownloader downloader(nullptr);
     QSignalSpy spy(&downloader, &RemoteSpectrumDownloader::SIG_newFrequency);
