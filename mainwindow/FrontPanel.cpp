@@ -352,6 +352,8 @@ void FrontPanel::connectControls()
             Qt::QueuedConnection);
     connect(this, &FrontPanel::SIG_RefreshBookmarks, rxA, &MainReceiver::SLOT_RefreshBookmarks, Qt::QueuedConnection);
     connect(this, &FrontPanel::SIG_RefreshBookmarks, rxB, &SubReceiver::SLOT_RefreshBookmarks, Qt::QueuedConnection);
+    // RX A's memories dialog is the window's own (SLOT_manageMemories); RX B's is its panel's.
+    connect(rxB, &SubReceiver::SIG_memoriesDialogClosed, this, &FrontPanel::memoriesChanged);
     // The map panel's band choice (SIG_UserSelectsBand) is connected where the panel is placed.
 }
 
@@ -361,7 +363,6 @@ void FrontPanel::createAccessoryLink()
     settings->beginGroup("Accessories");
     bool wroteDefault = false;
     const int enabled = ProgramSettings::valueOrWriteDefault(*settings, "enable_accessories", "0", &wroteDefault).toInt();
-    connect(rxB, &SubReceiver::SIG_memoriesDialogClosed, this, &FrontPanel::memoriesChanged);
     settings->endGroup();
     if (enabled != 1) {
         trace("FrontPanel::FrontPanel() disable AccessoryComm");
