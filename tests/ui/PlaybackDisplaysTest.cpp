@@ -148,7 +148,9 @@ protected:
     {
         receiver.setRxSampleRate(LiveRate);
         writeRecording(dir.file("here.orvex"), 40, 16384, float(Rate), double(Centre));
-        engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(blocks));
+        auto stepped = std::make_unique<SteppedPlaybackClock>(blocks);
+        clock = stepped.get();
+        engine.rfReader->setClock(std::move(stepped));
         start();
     }
     // Before the player's permits go.
@@ -173,7 +175,28 @@ protected:
     }
     qint64 rxBShown() const { return rxB->getFreqCtrl()->getFrequency(); }
 
+    // Plays the recording with RX B's panel shown, RX B on at the recording's centre
+    // and no block past the first let through yet.
+    void playWithRxBAtTheCentre()
+    {
+        // Permits a playback before left unused would let blocks through early.
+        blocks.tryAcquire(blocks.available());
+        showRxB();
+        ASSERT_TRUE(engine.playRFFile(dir.file("here.orvex")));
+        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 4 && engine.channelizer(1)->inputRate() == Rate; }));
+        QTest::mouseClick(rxB->getOnOffButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return engine.channelOn[1].load() && rxB->isRepainting(); }));
+        ASSERT_EQ(engine.setRxOffset(0, 1), 1);
+        ASSERT_TRUE(waitFor([&] { return rxBShown() == Centre; }));
+    }
+    bool smallBandAtTheRecordingsRate() const
+    {
+        QMutexLocker locker(engine.smallband_visu_fifo->mutex.get());
+        return engine.smallband_visu_fifo->rate == engine.channelizer(1)->decimatedRate();
+    }
+
     QSemaphore blocks;
+    SteppedPlaybackClock* clock = nullptr; // the player's
     std::unique_ptr<SubReceiver> rxB;
 };
 
@@ -203,14 +226,8 @@ TEST_F(RxBInAWiderRecording, RxBReachesTheWholeRecordingAndItsFramesLeaveItThere
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
-        showRxB();
+        playWithRxBAtTheCentre();
         const double liveFrames = rxB->getPlotter()->getSampleRate();
-        ASSERT_TRUE(engine.playRFFile(dir.file("here.orvex")));
-        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 4 && engine.channelizer(1)->inputRate() == Rate; }));
-        QTest::mouseClick(rxB->getOnOffButton(), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return engine.channelOn[1].load() && rxB->isRepainting(); }));
-        ASSERT_EQ(engine.setRxOffset(0, 1), 1);
-        ASSERT_TRUE(waitFor([&] { return rxBShown() == Centre; }));
 
         way.tune();
         const int expected = way.offset;
@@ -219,10 +236,7 @@ TEST_F(RxBInAWiderRecording, RxBReachesTheWholeRecordingAndItsFramesLeaveItThere
 
         // The recording's blocks through RX B to its display.
         blocks.release(10);
-        ASSERT_TRUE(waitFor([&] {
-            QMutexLocker locker(engine.smallband_visu_fifo->mutex.get());
-            return engine.smallband_visu_fifo->rate == engine.channelizer(1)->decimatedRate();
-        }));
+        ASSERT_TRUE(waitFor([&] { return smallBandAtTheRecordingsRate(); }));
         ASSERT_NE(liveFrames, engine.channelizer(1)->decimatedRate());
         EXPECT_TRUE(waitFor([&] {
             return rxB->getPlotter()->getSampleRate() == engine.channelizer(1)->decimatedRate();
@@ -233,4 +247,31 @@ TEST_F(RxBInAWiderRecording, RxBReachesTheWholeRecordingAndItsFramesLeaveItThere
         engine.stopRFPlayback();
         ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0 && !engine.rfReader->isRunning(); }));
     }
+}
+
+// Frames of the recording worked while RX B was at the centre, drawn only after
+// RX B was moved: the display takes their rate, and RX B, its display and its
+// entry stay where the engine holds RX B.
+TEST_F(RxBInAWiderRecording, AFrameWorkedBeforeRxBMovedLeavesItWhereItWent)
+{
+    playWithRxBAtTheCentre();
+    const double liveFrames = rxB->getPlotter()->getSampleRate();
+
+    // The panel is not served while blocks go through RX B at offset 0: the
+    // player hands over a block before each pause, the first before any permit.
+    const int permits = 4;
+    blocks.release(permits);
+    ASSERT_TRUE(waitWithoutServing([&] {
+        return clock->pauses() == 1 + permits && engine.rfReader->fifo()->size() == 0 &&
+               engine.channelizer(1)->inputQueueSize() == 0 && smallBandAtTheRecordingsRate();
+    }));
+    ASSERT_EQ(rxB->getPlotter()->getSampleRate(), liveFrames) << "no frame of the recording drawn yet";
+
+    constexpr int Moved = 1000000;
+    ASSERT_EQ(engine.setRxOffset(Moved, 1), 1);
+    ASSERT_TRUE(waitFor([&] { return rxB->getPlotter()->getSampleRate() == engine.channelizer(1)->decimatedRate(); }));
+    serveEventsPast(100);
+    EXPECT_EQ(engine.getRxOffset(1), Moved);
+    EXPECT_EQ(rxBShown(), Centre + Moved);
+    EXPECT_EQ(rxB->getPlotter()->getCenterFreq(), Centre + Moved);
 }

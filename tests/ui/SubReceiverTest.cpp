@@ -72,9 +72,14 @@ INSTANTIATE_TEST_SUITE_P(Rates, SubReceiverAttachment, ::testing::Values(2048000
                          });
 
 // A frame at another rate than the one shown (the pass band changed the
-// channel's small band) rescales the display and centres it on the channel.
+// channel's small band) rescales the display and centres it on the channel as
+// the engine holds it, though the frame was worked before the channel moved;
+// the entry shows the channel and asks for nothing.
 TEST_F(SubReceiverTest, AFrameAtAnotherRateCentresTheDisplayOnTheChannel)
 {
+    constexpr int Moved = 12000;
+    ASSERT_EQ(engine.setRxOffset(Moved, 1), 1);
+    QSignalSpy asked(panel.getFreqCtrl(), &CFreqCtrl::newFrequency);
     const int rate = 2 * int(panel.getPlotter()->getSampleRate());
     VisuFifo& window = *engine.smallband_visu_fifo;
     {
@@ -84,14 +89,17 @@ TEST_F(SubReceiverTest, AFrameAtAnotherRateCentresTheDisplayOnTheChannel)
             window.buffer[i] = std::polar(0.5f, float(2 * M_PI * 3000.0 * i / rate));
         window.rate = rate;
         window.centre = Centre;
-        window.offset = 12000;
+        window.offset = 0;
         window.blockCount = 1;
     }
     panel.SLOT_repaintSpectrum();
     CPlotter* plotter = panel.getPlotter();
     EXPECT_EQ(plotter->getSampleRate(), rate);
     EXPECT_EQ(plotter->getSpan(), rate);
-    EXPECT_EQ(plotter->getCenterFreq(), Centre + 12000);
+    EXPECT_EQ(plotter->getCenterFreq(), Centre + Moved);
+    EXPECT_EQ(panel.getFreqCtrl()->getFrequency(), Centre + Moved);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(engine.getRxOffset(1), Moved);
 }
 
 TEST_F(SubReceiverTest, ChannelOneRetuneRecentresAndReportsSixteenKilohertz)

@@ -213,8 +213,13 @@ void SubReceiver::SLOT_repaintSpectrum()
         if (frame.rate > 0)
             plotter->setSampleRate(frame.rate);
         plotter->setSpan(frame.rate);
-        plotter->setCenterFreq(frame.centre + frame.offset);
-        freqCtrl->setFrequency(frame.centre + frame.offset);
+        // Centred on RX B as the engine holds it, and shown, not asked for: a
+        // frame worked before RX B was retuned would pull it back.
+        if (controller != nullptr) {
+            const qint64 rxB = controller->getRxCenterFreq() + controller->getRxOffset(1);
+            plotter->setCenterFreq(rxB);
+            freqCtrl->showFrequency(rxB);
+        }
     }
 }
 
