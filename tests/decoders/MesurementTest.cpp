@@ -113,7 +113,8 @@ TEST_F(MesurementOnAChannel, BoundsTheChannelsBandSymmetrically)
     engine.installDemodulator(nullptr, 0);
 }
 
-// RX A's chain, slower than the receiver: its blocks pile up before the channel.
+// RX A's chain, slower than the gated receiver can deliver: its blocks pile up
+// before the channel.
 int slowDisplayTap(const Complex*, int, float, int, SampleContext*)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -129,6 +130,8 @@ TEST_F(MesurementOnAChannel, BlocksDroppedBeforeTheChannelAreToldWhenTheRunEnds)
     receiver.gated = true;
     start();
     Mesurement mes;
+    // Before the mode goes: the threads that use it stop first.
+    const auto stopEngine = qScopeGuard([&] { engine.shutdown(); });
     MesurementFileWriter* writer = mes.getWriter();
     QueuedSpy missing(writer, &MesurementFileWriter::blocksMissing);
     engine.installDemodulator(&mes, 0);
@@ -138,8 +141,21 @@ TEST_F(MesurementOnAChannel, BlocksDroppedBeforeTheChannelAreToldWhenTheRunEnds)
     engine.main_channelizer->setStageCallback(1, slowDisplayTap);
     ASSERT_TRUE(writer->startRecording());
 
-    receiver.allowFetches(1000000);
-    ASSERT_TRUE(waitFor([&] { return engine.multiSdr->blocksDroppedForDelay() > 0; }));
+    // The receiver keeps RX A's queue well above the delay's bound, never so full
+    // that it overflows (and is flushed whole), until blocks are dropped from it.
+    constexpr double TopUpBelowSeconds = 1.5;
+    constexpr int FetchesPerTopUp = 8;
+    const auto queuedSeconds = [&] { return double(engine.main_channelizer->queuedInputSamples()) / Rate; };
+    int allowed = 0;
+    ASSERT_TRUE(waitFor([&] {
+        if (engine.multiSdr->blocksDroppedForDelay() > 0)
+            return true;
+        if (receiver.fetchesDelivered.load() >= allowed && queuedSeconds() < TopUpBelowSeconds) {
+            receiver.allowFetches(FetchesPerTopUp);
+            allowed += FetchesPerTopUp;
+        }
+        return false;
+    }));
     writer->requestStop();
     ASSERT_TRUE(writer->wait(kWaitBoundMs));
     EXPECT_TRUE(waitFor([&] { return missing.count() > 0; })) << "the run told of no missing block";
@@ -147,8 +163,6 @@ TEST_F(MesurementOnAChannel, BlocksDroppedBeforeTheChannelAreToldWhenTheRunEnds)
         const QString told = missing.at(0).at(0).toString();
         EXPECT_TRUE(told.contains(QRegularExpression("[1-9][0-9]* blocs"))) << told.toStdString();
     }
-    // The mode goes with this scope: the threads that use it stop first.
-    engine.shutdown();
 }
 
 // A run started live, RX A then switched off and a recording made elsewhere
