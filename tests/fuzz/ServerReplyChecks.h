@@ -1,20 +1,14 @@
 #pragma once
 
+#include "Require.h"
+
 #include <jansson.h>
 
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <string>
 
-// What the readers of a server's replies promise, whatever the server sends:
-// a fuzz target aborts (and so reports) the first promise an input breaks.
-
-inline void require(bool promise)
-{
-    if (!promise)
-        std::abort();
-}
+// What the readers of a server's replies promise, whatever the server sends.
 
 // Characters of a UTF-8 text (bytes that do not continue a character).
 inline size_t characters(const std::string& text)

@@ -1,18 +1,7 @@
 // Fuzz target of the accessory message parser: any bytes, and every message
 // it hands out with a number within its cap.
+#include "Require.h"
 #include "hardware/accessory/AccessoryParser.h"
-
-#include <cstdlib>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -24,17 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (m.kind) {
         case Kind::Rotor:
         case Kind::Indicator:
-            check(m.value >= 0 && m.value <= MaxNumber && m.code >= 0 && m.code <= MaxNumber);
+            require(m.value >= 0 && m.value <= MaxNumber && m.code >= 0 && m.code <= MaxNumber);
             break;
         case Kind::Step:
-            check(m.value >= -MaxNumber && m.value <= MaxNumber);
+            require(m.value >= -MaxNumber && m.value <= MaxNumber);
             break;
         case Kind::Frequency:
-            check(m.value >= 0 && m.value <= 999999999999999999);
+            require(m.value >= 0 && m.value <= 999999999999999999);
             break;
         case Kind::None:
         case Kind::Dropped:
-            check(m.value == 0 && m.code == 0);
+            require(m.value == 0 && m.code == 0);
             break;
         }
     }

@@ -2,24 +2,13 @@
 // read both ways; then some of its keys changed, one removed and new ones
 // added. The rewrite either refuses with a reason or gives a text that reads
 // as exactly the keys and values asked, and every value written reads back.
+#include "Require.h"
 #include "QuietQt.h"
 #include "core/IniRewrite.h"
 #include "core/IniText.h"
 #include "core/IniValue.h"
 
 #include <QStringList>
-
-#include <cstdlib>
-
-namespace {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text.asWritten(key);
     // A value made of the file's own bytes, which must read back as it is.
     const QString sample = QString::fromUtf8(bytes.left(64));
-    check(IniValue::read(IniValue::written(sample)) == QVariant(sample));
+    require(IniValue::read(IniValue::written(sample)) == QVariant(sample));
 
     if (!keys.isEmpty()) {
         values[keys[choice % keys.size()]] = sample;
@@ -52,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString why;
     const std::optional<QByteArray> rewritten = IniRewrite::rewritten(text, values, &why);
     if (!rewritten) {
-        check(!why.isEmpty());
+        require(!why.isEmpty());
         return 0;
     }
     const QVariantMap read = IniText(*rewritten).values();
-    check(read.keys() == values.keys());
+    require(read.keys() == values.keys());
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        check(IniValue::sameWhenWritten(read.value(it.key()), it.value()));
+        require(IniValue::sameWhenWritten(read.value(it.key()), it.value()));
     return 0;
 }
