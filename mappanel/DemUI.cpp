@@ -45,6 +45,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -97,6 +98,10 @@ DemUI::DemUI(QWidget* parent) : QWidget(parent)
 
     antennaObject = new AntennaMapObject;
     scene->addObject(antennaObject);
+    stationFollowTimer = new QTimer(this);
+    stationFollowTimer->setObjectName(QStringLiteral("stationFollow"));
+    stationFollowTimer->setSingleShot(true);
+    connect(stationFollowTimer, &QTimer::timeout, this, &DemUI::PRIV_SLOT_stationFollowDue);
     connect(AntennaSystem::instance(), &AntennaSystem::SIG_AntennaOrientationChanged, this,
             &DemUI::SLOT_updateAntennaDirection, Qt::QueuedConnection);
 }
@@ -333,9 +338,34 @@ void DemUI::SLOT_BandSelected(qlonglong freq_start, qlonglong freq_stop)
 void DemUI::SLOT_stationChangedLocation(double latitude, double longitude)
 {
     antennaObject->SLOT_stationChangedLocation(float(latitude), float(longitude));
-    view->centerOn(longitude, latitude);
+    newestStation = QPointF(longitude, latitude);
+    const qint64 now = clock();
+    if (stationFollow.arrive(now))
+        followStation();
+    else if (!stationFollowTimer->isActive())
+        stationFollowTimer->start(int(stationFollow.dueInMs(now)));
+    update();
+}
+
+void DemUI::PRIV_SLOT_stationFollowDue()
+{
+    const qint64 now = clock();
+    if (stationFollow.takeDue(now))
+        followStation();
+    else if (stationFollow.isHolding())
+        stationFollowTimer->start(int(stationFollow.dueInMs(now)));
+}
+
+void DemUI::followStation()
+{
+    view->centerOn(newestStation.x(), newestStation.y());
     updateTerrainProfile();
     update();
+}
+
+void DemUI::setClock(SteadyClockMs newClock)
+{
+    clock = std::move(newClock);
 }
 
 MapGraphicsObject* DemUI::addBeaconObject(dbBeacon* row, const QColor& color, bool memory)

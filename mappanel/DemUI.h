@@ -2,8 +2,11 @@
 
 #include "BeaconFilter.h"
 
+#include "core/Pace.h"
+
 #include <QHash>
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -17,6 +20,7 @@ class MapGraphicsScene;
 class MapGraphicsView;
 class QCheckBox;
 class QPlaneWrapper;
+class QTimer;
 class QLCDNumber;
 class QTextBrowser;
 class QwtPlot;
@@ -53,6 +57,12 @@ public:
     static constexpr int BeaconBuildDelayMs = 2000;
     // Spots kept on the map; the oldest leave first.
     static constexpr int MaxSpots = 500;
+    // A station that keeps moving (a server's reports, a GPS's fixes) is
+    // followed by the view and the terrain profile at most once per interval,
+    // to its newest place; its marker follows every move. Each recentre loads
+    // a screen of tiles into the disk cache, which a station walking several
+    // times a second would fill without end.
+    static constexpr qint64 FollowStationEveryMs = 10000;
 
     explicit DemUI(QWidget* parent = nullptr);
     // Deletes the map objects the panel made (no one else holds them) and
@@ -75,6 +85,8 @@ public:
     void reloadMemories();
     // Asks for the profile in the antenna's direction, then applies the filters.
     void updateTerrainProfile();
+    // The clock the view's following of the station is paced by (tests set their own).
+    void setClock(SteadyClockMs clock);
 
 public slots:
     void SLOT_updateAntennaDirection(float angleDeg, float newElevation);
@@ -101,6 +113,8 @@ private slots:
     // An aircraft got a position or changed; an aircraft went silent.
     void PRIV_SLOT_aircraftSeen(const AircraftTrack& track);
     void PRIV_SLOT_aircraftGone(quint32 address);
+    // The interval after the view last followed the station is over.
+    void PRIV_SLOT_stationFollowDue();
 
 private:
     // A frequency object on the map and the row it shows (owned by the panel).
@@ -129,6 +143,8 @@ private:
     void addMemories(BeaconFilter::Range range);
     void addRemoteBookmarks();
     void addScheduleStations();
+    // Centres the view and the terrain profile on the station's newest place.
+    void followStation();
 
     BeaconFilter filter;
     Controller* controller = nullptr;
@@ -147,6 +163,10 @@ private:
     // The rows made for spots, oldest first; at most MaxSpots.
     QList<dbBeacon*> spotRows;
     AntennaMapObject* antennaObject;
+    QPointF newestStation; // longitude, latitude
+    Pace stationFollow{FollowStationEveryMs};
+    SteadyClockMs clock = steadyClockMs;
+    QTimer* stationFollowTimer;
     TerrainProfileWorker* profileWorker;
     // Broadcast stations and aircraft: never filtered, owned by the panel.
     QList<whatsonMapObject*> stationObjects;

@@ -8,15 +8,20 @@
 #include "engine/FrequencyConverter.h"
 #include "lists/dbUserFreq.h"
 #include "map/geo/GeoTools.h"
+#include "map/graphics/MapGraphicsView.h"
 #include "map/terrain/SRTMReader.h"
 #include "map/terrain/TerrainGrid.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
 #include <qwt_scale_div.h>
+
+#include <cmath>
 
 TEST_F(DemUITest, TheReceiverWindowFollowsEitherChannelAndTheSwitchesFilter)
 {
@@ -82,6 +87,47 @@ TEST_F(DemUITest, MemoriesRxACanReachAreDrawn)
         if (row.drawn && object(row.name) != nullptr)
             EXPECT_TRUE(visible(row.name)) << row.name;
     }
+}
+
+// A station that keeps moving (a server walking its position) is followed by
+// the view at most once per interval, to its newest place: each recentre
+// loads a screen of tiles.
+TEST_F(DemUITest, AStationThatKeepsMovingIsFollowedAtMostOncePerIntervalToItsNewestPlace)
+{
+    qint64 now = 0;
+    panel->setClock([&now] { return now; });
+    auto* view = panel->findChild<MapGraphicsView*>();
+    auto* follow = panel->findChild<QTimer*>("stationFollow");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(follow, nullptr);
+    const auto centredOn = [view](double longitude, double latitude) {
+        const QPointF centre = view->center();
+        return std::abs(centre.x() - longitude) < 0.01 && std::abs(centre.y() - latitude) < 0.01;
+    };
+    // The station's moves reach the panel through queued calls.
+    const auto moveStation = [this](double longitude, double latitude) {
+        GeoTools::instance().setStationLocation(longitude, latitude);
+        QCoreApplication::sendPostedEvents(panel.get(), QEvent::MetaCall);
+    };
+
+    moveStation(5.0, 45.0);
+    EXPECT_TRUE(centredOn(5.0, 45.0)) << "the first move is followed at once";
+
+    // A degree a step, twenty steps within the interval: the view stays.
+    for (int step = 1; step <= 20; ++step)
+        moveStation(5.0 + step, 45.0);
+    EXPECT_TRUE(centredOn(5.0, 45.0));
+    ASSERT_TRUE(follow->isActive());
+
+    // Once the interval is over the view goes to the newest place, and waits
+    // for the next move.
+    now += DemUI::FollowStationEveryMs;
+    follow->start(0);
+    ASSERT_TRUE(waitFor([&] { return centredOn(25.0, 45.0); }));
+    EXPECT_FALSE(follow->isActive());
+    moveStation(26.0, 45.0);
+    EXPECT_TRUE(centredOn(25.0, 45.0));
+    EXPECT_TRUE(follow->isActive());
 }
 
 TEST_F(DemUITest, DatabaseBeaconsOnePerCallsignAndNoAircraftBandFarAway)
