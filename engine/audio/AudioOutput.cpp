@@ -139,6 +139,12 @@ bool AudioOutput::play(QIODevice* sink, const char* data, qint64 size)
     return false;
 }
 
+void AudioOutput::playSilence(int ms)
+{
+    const std::vector<char> silence(size_t(m_format.bytesForDuration(qint64(ms) * 1000)), 0);
+    play(m_sink, silence.data(), qint64(silence.size()));
+}
+
 void AudioOutput::openDevice(int bufferMs)
 {
     closeDevice();
@@ -148,6 +154,7 @@ void AudioOutput::openDevice(int bufferMs)
     m_deviceBufferMs = bufferMs;
     m_sinceOpen.start();
     m_playedSinceOpen = false;
+    m_buffering->opened();
     QLogger::logTrace(LogModule, QStringLiteral("AudioOutput() periodSize:%1").arg(m_output->periodSize()));
     qDebug() << " periodSize=" << m_output->periodSize();
     if (!m_sink)
@@ -231,6 +238,8 @@ void AudioOutput::run()
             ++m_blocksDiscarded;
             continue;
         }
+        if (const int leadMs = m_buffering->takeLeadMs())
+            playSilence(leadMs);
         equalizer->process(block, count);
         frames.resize(2 * static_cast<size_t>(count));
         m_mixdown.process(block, count, frames.data());

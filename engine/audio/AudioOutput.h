@@ -21,7 +21,10 @@ class SampleFifo;
 // to the sound device. The device is chosen when the object is built; the Qt audio
 // output itself is created, used and destroyed on this thread, opened at the first block
 // with a buffer sized from the blocks (PlaybackBuffering): short, so that the sound
-// follows a retune quickly, and longer after underruns. Every block it takes is played.
+// follows a retune quickly, and longer after underruns; the blocks start a margin of
+// silence ahead of the device after it opens and after it runs dry, so that a receiver
+// handing over its samples a fetch at a time never lets it run dry at its own pace.
+// Every block it takes is played.
 // Without a usable device, or while the device stops taking audio, the thread keeps
 // draining its queue, discarding the audio, so that nothing upstream stalls; it logs
 // that once, and plays again as soon as the device takes audio again.
@@ -88,6 +91,8 @@ private:
     bool writeAll(QIODevice* sink, const char* data, qint64 size);
     // Hands a block of frames to the device; false when it was discarded.
     bool play(QIODevice* sink, const char* data, qint64 size);
+    // Plays ms of silence ahead of the blocks (PlaybackBuffering::takeLeadMs).
+    void playSilence(int ms);
     void reportNoDevice(const QString& why);
 
     std::atomic<bool> m_stopRequested{false};

@@ -7,10 +7,19 @@ PlaybackBuffering::PlaybackBuffering(int blockMs)
 
 bool PlaybackBuffering::underrun(qint64 gapMs)
 {
+    m_leadDue = true;
     if (gapMs > kMaxBufferMs)
         return false;
     const int grown = qMin(m_bufferMs + kGrowthMs, kMaxBufferMs);
     const bool grew = grown != m_bufferMs;
     m_bufferMs = grown;
     return grew;
+}
+
+int PlaybackBuffering::takeLeadMs()
+{
+    if (!m_leadDue)
+        return 0;
+    m_leadDue = false;
+    return kMarginMs;
 }

@@ -40,3 +40,19 @@ TEST(PlaybackBuffering, AnUnderrunAfterAPauseInTheAudioLeavesTheBuffer)
         EXPECT_EQ(buffering.bufferMs(), 5 + PlaybackBuffering::kMarginMs) << gapMs;
     }
 }
+
+TEST(PlaybackBuffering, TheBlocksStartAMarginAheadOnceTheDeviceOpensOrRunsDry)
+{
+    PlaybackBuffering buffering(43);
+    EXPECT_EQ(buffering.takeLeadMs(), 0) << "nothing opened yet";
+    buffering.opened();
+    EXPECT_EQ(buffering.takeLeadMs(), PlaybackBuffering::kMarginMs);
+    EXPECT_EQ(buffering.takeLeadMs(), 0) << "while the blocks keep coming";
+    // Dry while audio comes (the buffer grows) and after a pause (it does not):
+    // the lead is taken again either way.
+    for (const qint64 gapMs : {qint64(40), qint64(2000)}) {
+        buffering.underrun(gapMs);
+        EXPECT_EQ(buffering.takeLeadMs(), PlaybackBuffering::kMarginMs) << gapMs;
+        EXPECT_EQ(buffering.takeLeadMs(), 0) << gapMs;
+    }
+}
