@@ -110,7 +110,9 @@ DemUI::~DemUI()
 {
     // Deleting the view waits for its tile threads while serving events: no
     // report of the station, the antenna, the engine, the ADS-B receiver or
-    // the profile thread may reach a panel whose objects are going.
+    // the profile thread, nor a held move of the station, may reach a panel
+    // whose objects are going.
+    stationFollowTimer->stop();
     disconnect(profileWorker, nullptr, this, nullptr);
     disconnect(&GeoTools::instance(), nullptr, this, nullptr);
     disconnect(AntennaSystem::instance(), nullptr, this, nullptr);
