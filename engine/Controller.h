@@ -117,7 +117,8 @@ public:
     void installDemodulator(Demodulator* demodulator, int channel);
     // Its owner is about to free demodulator: takes it off every channel that
     // has it, whatever the locks (a lock holds a frequency, it does not keep a
-    // demodulator alive), and announces each channel left without one.
+    // demodulator alive), and announces each channel left without one. The mixing
+    // thread has let go of it when this returns: its owner may free it at once.
     void releaseDemodulator(Demodulator* demodulator);
     // The installed demodulator, read under demodLock.
     Demodulator* currentDemodulator(int channel);

@@ -6,6 +6,7 @@
 // panels show only what the engine holds.
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
+#include "engine/MultiSDR.h"
 #include "engine/ReceiverHardware.h"
 #include "engine/record/RfFormat.h"
 
@@ -349,6 +350,9 @@ void Controller::releaseDemodulator(Demodulator* demod)
         }
     }
     demodLock->release();
+    // The mixing thread takes up installations queued: it lets go of this one now.
+    if (multiSdr != nullptr)
+        multiSdr->forgetDemodulator(demod);
     for (int channel = 0; channel < ChannelCount; ++channel) {
         if (released[channel])
             emit MSG_newDemodulatorInstalled(nullptr, channel);

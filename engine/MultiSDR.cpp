@@ -118,11 +118,23 @@ void MultiSDR::SLOT_ChannelTurnedOnOff(int channel, bool on_off)
 
 void MultiSDR::SLOT_newDemodulatorInstalled(Demodulator* demod, int channel)
 {
+    Controller* engine = controller.load();
+    if (demod != nullptr && engine != nullptr && engine->currentDemodulator(channel) != demod)
+        return;
     std::lock_guard<std::mutex> guard(lock);
     if (channel == 0)
         demodA = demod;
     else
         demodB = demod;
+}
+
+void MultiSDR::forgetDemodulator(Demodulator* demod)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (demodA == demod)
+        demodA = nullptr;
+    if (demodB == demod)
+        demodB = nullptr;
 }
 
 void MultiSDR::setSquelchLevel(float dbfs, int channel)
@@ -156,7 +168,7 @@ int MultiSDR::captureSamples(int nb_samples)
     return captureState.compare_exchange_strong(idle, CaptureAsked) ? 1 : 0;
 }
 
-void MultiSDR::runCapture(Demodulator* demod)
+SampleFifo* MultiSDR::runCapture(Demodulator* demod)
 {
     const int current = captureState.load();
     captureSeen = current;
@@ -175,11 +187,11 @@ void MultiSDR::runCapture(Demodulator* demod)
         captureQueue = demod->getCaptureQueue();
         captureSeen = CaptureIdle;
         captureState = CaptureIdle;
-        emit captureEnded(captureQueue);
-        break;
+        return captureQueue;
     default:
         break;
     }
+    return nullptr;
 }
 
 Complex* MultiSDR::silentBlock()
@@ -291,11 +303,14 @@ void MultiSDR::boundAudioDelay(const Lane& a)
 void MultiSDR::runSingle(Lane& lane, bool rightSide)
 {
     if (lane.channel == 0) {
-        std::unique_lock<std::mutex> guard(lock);
-        Demodulator* demod = demodA;
-        guard.unlock();
-        if (demod != nullptr)
-            runCapture(demod);
+        SampleFifo* captured = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (demodA != nullptr)
+                captured = runCapture(demodA);
+        }
+        if (captured != nullptr)
+            emit captureEnded(captured);
     }
     boundInputDelay(lane);
     pullAndDemodulate(lane, kChannelWaitMs);

@@ -75,8 +75,14 @@ public:
     // Writes the real parts of right into the imaginary parts of left.
     static void mergeRight(Complex* left, const Complex* right, int count);
 
+    // Its owner is about to free demod: once this returns, the thread neither uses
+    // it nor will (demodulation and captures use a demodulator under lock).
+    void forgetDemodulator(Demodulator* demod);
+
 public slots:
     void SLOT_ChannelTurnedOnOff(int channel, bool on_off);
+    // Queued: an installation announced before its demodulator was released is
+    // stale, and is not taken up.
     void SLOT_newDemodulatorInstalled(Demodulator* demod, int channel);
     // Starts a script capture of count samples of RX A's demodulator input;
     // 0 while one is under way.
@@ -95,7 +101,9 @@ private:
     // the thread, finished once the demodulator has copied the count asked.
     enum CaptureState { CaptureIdle = 0, CaptureAsked = 1, CaptureRunning = 2, CaptureFinished = 3 };
 
-    void runCapture(Demodulator* demodA);
+    // One step of a capture on RX A's demodulator, under lock; returns the queue of a
+    // capture that ended, to be announced once the lock is released.
+    SampleFifo* runCapture(Demodulator* demodA);
     // Takes one channel block, waiting at most inputWaitMs for a receiver block, and
     // demodulates it into the lane's work queue (dropped when the channel has no
     // demodulator). Returns the audio blocks queued.

@@ -5,6 +5,7 @@
 
 #include "engine/Channelizer.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/demod/AMDemodulator.h"
 
 #include "QueuedSpy.h"
 
@@ -102,6 +103,51 @@ TEST_F(EngineEndToEnd, TuningOutsideTheWindowRetunesTheReceiver)
     EXPECT_EQ(h.receiver.getRxCenterFreq(), target);
     EXPECT_EQ(engine->getRxOffset(1), 0);
     EXPECT_EQ(engine->setRxOffset(5000, 1), 0);
+}
+
+// An AM demodulator that counts the blocks handed to it.
+class CountedAM : public AMDemodulator
+{
+public:
+    std::atomic<int> uses{0};
+    int performDemodulation(Complex* samples, int count, int inputRate, int outputRate, int blockSize,
+                            SampleFifo* outQueue, SampleContext* ctx) override
+    {
+        ++uses;
+        return AMDemodulator::performDemodulation(samples, count, inputRate, outputRate, blockSize,
+                                                  outQueue, ctx);
+    }
+};
+
+// A panel frees its demodulators as soon as the engine has released them, before
+// the announcement of the release is served: from then on the mixing thread never
+// hands the released one a block, while the other channel plays on.
+TEST_F(EngineEndToEnd, AReleasedDemodulatorIsNeverUsedAgainOnceTheReleaseReturns)
+{
+    CountedAM released;
+    CountedAM playing;
+    // The engine lets go of both before the test's demodulators go, whatever fails.
+    struct Release
+    {
+        Controller* engine;
+        CountedAM* demods[2];
+        ~Release()
+        {
+            for (CountedAM* demod : demods)
+                engine->releaseDemodulator(demod);
+        }
+    } release{h.engine.get(), {&released, &playing}};
+
+    h.listen(0, &released, int(SyntheticScene::AmOffsetHz));
+    h.listen(1, &playing, int(SyntheticScene::AmOffsetHz));
+    ASSERT_TRUE(waitFor([&] { return released.uses > 2 && playing.uses > 2; }));
+
+    h.engine->releaseDemodulator(&released);
+    const int usesAtRelease = released.uses;
+    const int playingAtRelease = playing.uses;
+    // No event served from here: the release's announcement stays queued.
+    ASSERT_TRUE(waitWithoutServing([&] { return playing.uses > playingAtRelease + 20; }));
+    EXPECT_EQ(released.uses, usesAtRelease);
 }
 
 TEST(EngineOverload, OverloadedRunEndsCleanly)
