@@ -480,8 +480,9 @@ void FrontPanel::SLOT_userButton(int choice)
 {
     std::unique_ptr<QSettings> settings = ProgramSettings::open();
     settings->beginGroup("Interface");
-    const QString action = ProgramSettings::textAsWritten(*settings, "ACTION_" + QString::number(choice + 1))
-                               .value_or(QString());
+    const QString action =
+        ProgramSettings::actionAsWritten(*settings, "ACTION_" + QString::number(choice + 1))
+            .value_or(QString());
     settings->endGroup();
     if (action.isEmpty())
         return;
