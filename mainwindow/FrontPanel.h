@@ -205,8 +205,8 @@ private:
     static void removeReceiverPanel(ReceiverHardware* receiver);
 
     // Actions (FrontPanelActions.cpp).
-    // The key map: true when key is one of its keys, which then acted.
-    bool actOnKey(int key);
+    // The key map: true when the key is one of its keys, which then acted.
+    bool actOnKey(const QKeyEvent& event);
     // Tells the user that the receiver's stream ended, one box at a time.
     void tellStreamEnded();
     // Tells the user that the receiver did not start, one box at a time.

@@ -74,6 +74,19 @@ bool takesTypedKeys(const QWidget* widget)
     return qobject_cast<const CFreqCtrl*>(widget) != nullptr;
 }
 
+// A key of the key map as the map names it: without Ctrl, Alt or Meta (a
+// control's own shortcut: copy, select-all, word moves), and with Shift only
+// for the characters, which some layouts type with it (a capital letter, '+').
+// Shift with an arrow extends a selection.
+bool isPlainKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (!(modifiers & Qt::ShiftModifier))
+        return true;
+    return (key >= Qt::Key_A && key <= Qt::Key_Z) || key == Qt::Key_Plus || key == Qt::Key_Minus;
+}
+
 } // namespace
 
 void FrontPanel::SLOT_userTunesFreqWidget(qlonglong newFrequency)
@@ -467,8 +480,9 @@ void FrontPanel::SLOT_userButton(int choice)
 {
     std::unique_ptr<QSettings> settings = ProgramSettings::open();
     settings->beginGroup("Interface");
-    const QString action = ProgramSettings::textAsWritten(*settings, "ACTION_" + QString::number(choice + 1))
-                               .value_or(QString());
+    const QString action =
+        ProgramSettings::actionAsWritten(*settings, "ACTION_" + QString::number(choice + 1))
+            .value_or(QString());
     settings->endGroup();
     if (action.isEmpty())
         return;
@@ -549,11 +563,14 @@ void FrontPanel::tellReceiverDidNotStart()
 void FrontPanel::keyPressEvent(QKeyEvent* event)
 {
     // Every other key is dropped.
-    actOnKey(event->key());
+    actOnKey(*event);
 }
 
-bool FrontPanel::actOnKey(int key)
+bool FrontPanel::actOnKey(const QKeyEvent& event)
 {
+    const int key = event.key();
+    if (!isPlainKey(key, event.modifiers()))
+        return false;
     const auto selectMode = [this](const char* mode) { rxA->SLOT_setModulatorByName(mode, 0, 0); };
     switch (key) {
     case Qt::Key_Plus:
@@ -602,7 +619,7 @@ bool FrontPanel::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     // Before the control sees the key: a push button would move the focus
     // with Left and Right, the band box would select a band by its first letter.
-    if (actOnKey(key->key()) ||
+    if (actOnKey(*key) ||
         (widget == bandCombo && !key->text().isEmpty() && key->text()[0].isLetterOrNumber())) {
         key->accept();
         return true;

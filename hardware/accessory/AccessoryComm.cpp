@@ -40,10 +40,12 @@ void AccessoryComm::loadSettings()
     settings->beginGroup(QStringLiteral("Accessories"));
     int index = -1;
     if (!settings->contains(QStringLiteral("comm_port"))) {
-        // Written for the next start; no port this time.
+        // Written for the next start; no port this time. A rate the user
+        // wrote stays theirs: only a missing key gets its default.
         settings->setValue(QStringLiteral("comm_port"), 1);
-        settings->setValue(QStringLiteral("bauds"), DefaultBauds);
-        settings->setValue(QStringLiteral("rotor_resolution"), DefaultRotorResolution);
+        ProgramSettings::valueOrWriteDefault(*settings, QStringLiteral("bauds"), DefaultBauds);
+        ProgramSettings::valueOrWriteDefault(*settings, QStringLiteral("rotor_resolution"),
+                                             DefaultRotorResolution);
     } else {
         index = settings->value(QStringLiteral("comm_port")).toInt() - 1;
     }

@@ -57,17 +57,21 @@ void GPSD::readSettingsAndOpenPort()
     auto settings = ProgramSettings::open();
     settings->beginGroup(QStringLiteral("GPS"));
     int bauds = DefaultBauds;
+    // A key the user wrote stays theirs: only a missing one gets its default.
+    const auto writeWhenMissing = [&settings](const QString& key, const QVariant& value) {
+        ProgramSettings::valueOrWriteDefault(*settings, key, value);
+    };
     if (!settings->contains(QStringLiteral("enable_gps"))) {
         settings->setValue(QStringLiteral("enable_gps"), QStringLiteral("0"));
-        settings->setValue(QStringLiteral("gps_port"), 1);
-        settings->setValue(QStringLiteral("bauds"), DefaultBauds);
-        settings->setValue(QStringLiteral("log_NMEA"), false);
+        writeWhenMissing(QStringLiteral("gps_port"), 1);
+        writeWhenMissing(QStringLiteral("bauds"), DefaultBauds);
+        writeWhenMissing(QStringLiteral("log_NMEA"), false);
     } else if (settings->value(QStringLiteral("enable_gps")).toInt() == 1) {
         if (!settings->contains(QStringLiteral("gps_port"))) {
             // Written for the next start; no port this time.
             settings->setValue(QStringLiteral("gps_port"), 1);
-            settings->setValue(QStringLiteral("bauds"), DefaultBauds);
-            settings->setValue(QStringLiteral("log_NMEA"), false);
+            writeWhenMissing(QStringLiteral("bauds"), DefaultBauds);
+            writeWhenMissing(QStringLiteral("log_NMEA"), false);
         } else {
             const int number = settings->value(QStringLiteral("gps_port")).toInt();
             logNmea = settings->value(QStringLiteral("log_NMEA")).toBool();

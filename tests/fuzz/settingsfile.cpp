@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QVariantMap values = text.values();
     const QStringList keys = values.keys();
+    // Both readings of a hand-written key find the same line.
     for (const QString& key : keys)
-        text.asWritten(key);
+        require(text.asWritten(key).has_value() == text.asTyped(key).has_value());
     // A value made of the file's own bytes, which must read back as it is.
     const QString sample = QString::fromUtf8(bytes.left(64));
     require(IniValue::read(IniValue::written(sample)) == QVariant(sample));

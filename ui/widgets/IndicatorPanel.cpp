@@ -49,9 +49,11 @@ void IndicatorPanel::readSettings()
     auto settings = ProgramSettings::open();
     settings->beginGroup("Indicators");
     if (!settings->contains("count")) {
-        // First start: an example the operator can switch on by raising the count.
+        // First start: an example the operator can switch on by raising the
+        // count; a name the operator wrote stays theirs.
         settings->setValue("count", 0);
-        settings->setValue("I0_Name", "example");
+        if (!ProgramSettings::textAsWritten(*settings, "I0_Name") && !settings->contains("I0_Name"))
+            settings->setValue("I0_Name", "example");
         return;
     }
     bool ok = false;
