@@ -3,7 +3,8 @@
 // when its name was cut or the server refused it; a lost link is told once;
 // the server's bookmarks join the bookmark store for the window's life; its
 // indicator values reach their dials; a stream that the server ends switches
-// RX A off and is told once.
+// RX A off and is told once; the wide-band source's centre moves the remote
+// spectrum only.
 #include "tests/hardware/RemoteSessionEngine.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
@@ -14,6 +15,7 @@
 #include "ModalResponder.h"
 #include "ProgramLog.h"
 #include "WaitFor.h"
+#include "WidgetLookup.h"
 #include "core/ProgramSettings.h"
 #include "lists/Bookmarks.h"
 #include "lists/dbBeacon.h"
@@ -23,6 +25,7 @@
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
 #include "ui/remoteui/RemoteSpectrumView.h"
+#include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/IndicatorPanel.h"
 #include "ui/widgets/IndicatorWidget.h"
 
@@ -324,4 +327,44 @@ TEST_F(FrontPanelRemote, TheServersBookmarksLeaveTheStoreWithTheWindow)
     ASSERT_EQ(Bookmarks::instance()->bookmarksInRange(144430000, 144430000, -1).size(), 1);
     window.reset();
     EXPECT_TRUE(Bookmarks::instance()->bookmarksInRange(144430000, 144430000, -1).isEmpty());
+}
+
+// ">" in "Remote Spectrum" shows the wide-band source the receiver's stream is
+// cut from, centred where that source is: the view's own centre. RX A stays
+// on the stream's centre, in the engine (as a script reads it) and in its entry.
+TEST_F(FrontPanelRemote, TheWideBandSourcesCentreMovesTheRemoteSpectrumOnly)
+{
+    constexpr qint64 SourceCentre = 145000000;
+    FrameFields report;
+    report.type = FrameFields::Spectrum;
+    report.payload = std::string(64, '\x10');
+    report.hasTrailer = true;
+    report.trailer.marker = 7;
+    report.trailer.centerHz = SourceCentre;
+    StreamScript spectrum;
+    spectrum.pieces = {spectrumFrame(std::string(64, '\x10'), -130.0f, -70.0f), buildFrame(report)};
+    spectrum.holdOpen = true;
+    server.peer.setStream("sources/" + server.wideUid + "/spectrum", spectrum);
+
+    FrontPanel window;
+    window.setController(&engine);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const qint64 streamCentre = engine.getRxCenterFreq();
+    ASSERT_NE(streamCentre, SourceCentre);
+    ASSERT_EQ(engine.setRxOffset(10000, 0), 1);
+    auto* remoteView = window.findChild<RemoteSpectrumView*>();
+    ASSERT_NE(remoteView, nullptr);
+    window.tabWidget()->setCurrentWidget(remoteView);
+    QPushButton* start = buttonWithText(*remoteView, ">");
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return remoteView->plotter()->getCenterFreq() == SourceCentre; }))
+        << remoteView->plotter()->getCenterFreq();
+    serveEventsPast(100);
+
+    EXPECT_EQ(engine.getRxCenterFreq(), streamCentre);
+    EXPECT_EQ(engine.getRxOffset(0), 10000);
+    EXPECT_EQ(window.frequencyEntry()->getFrequency(), streamCentre + 10000);
+    QTest::mouseClick(buttonWithText(*remoteView, "!"), Qt::LeftButton);
 }
