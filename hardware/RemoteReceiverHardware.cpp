@@ -161,6 +161,17 @@ void RemoteReceiverHardware::detachSessionHandler()
         qWarning() << "RemoteReceiverHardware: session stream still running";
 }
 
+void RemoteReceiverHardware::resumeSessionLater()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_handlerSet && m_server != nullptr)
+                m_server->resumeSessionStream();
+        },
+        Qt::QueuedConnection);
+}
+
 int RemoteReceiverHardware::getBoardCount()
 {
     return m_stream != nullptr ? 1 : 0;
@@ -204,8 +215,10 @@ int RemoteReceiverHardware::prepareRXEngine()
     // (server unreachable or refusing) is a failed start.
     waitFor([this] { return m_dataArrived.load() || m_stream->currentState() >= RemoteStream::Returned; },
             StartTimeoutMs, true);
-    if (m_dataArrived.load())
+    if (m_dataArrived.load()) {
+        resumeSessionLater();
         return 1;
+    }
     qDebug() << "RemoteReceiverHardware::prepareRXEngine no data from" << QString::fromStdString(m_key);
     stopStream(true);
     return 0;

@@ -114,7 +114,8 @@ public:
 
     // The engine that takes this receiver becomes its server's session
     // handler. Null, or the receiver's destruction, ends the session stream
-    // again (bounded), after which no call reaches the former handler.
+    // again (bounded), after which no call reaches the former handler. A
+    // session stream that ended starts again with each start of the I/Q stream.
     Q_INVOKABLE void setSessionHandler(VantorCBHandler* handler);
 
 public slots:
@@ -136,6 +137,10 @@ private:
     template <class Cond> static bool waitFor(Cond cond, int ms, bool processEvents);
     // Ends the session stream this receiver's handler serves, without a last call to it.
     void detachSessionHandler();
+    // The I/Q stream started (at "Marche", also once the link is back): a
+    // session stream that ended meanwhile starts again, on the thread that
+    // owns this receiver, like every other change of the session stream.
+    void resumeSessionLater();
     // Stream thread: a rate a radio context reports; true when it changed the stream's.
     bool takeReportedRate(int rate);
 
@@ -156,5 +161,5 @@ private:
     std::atomic<int> m_watermark{0};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_dataArrived{false};
-    bool m_handlerSet = false;
+    bool m_handlerSet = false; // on the thread that owns the receiver
 };

@@ -2,14 +2,16 @@
 // into the server's path percent-encoded and bounded, and the user learns
 // when its name was cut or the server refused it; a lost link is told once;
 // the server's bookmarks join the bookmark store for the window's life; its
-// indicator values reach their dials; a stream that the server ends switches
-// RX A off and is told once; the wide-band source's centre moves the remote
-// spectrum only.
+// indicator values reach their dials, and show none once the session ended;
+// a stream that the server ends switches RX A off and is told once, and
+// "Marche" brings the stream back with the session; the wide-band source's
+// centre moves the remote spectrum only.
 #include "tests/hardware/RemoteSessionEngine.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
 #include "tests/fixtures/fakeserver/SessionMessages.h"
 
+#include "DialNeedle.h"
 #include "EmptyBookmarks.h"
 #include "LocalServers.h"
 #include "ModalResponder.h"
@@ -24,6 +26,7 @@
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
+#include "ui/remoteui/RemoteChatUI.h"
 #include "ui/remoteui/RemoteSpectrumView.h"
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/IndicatorPanel.h"
@@ -35,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -228,6 +232,58 @@ TEST_F(FrontPanelRemote, TheServersBookmarksJoinTheStoreAndAListItemThatIsNoBook
         if (mark.labelColor == QColor("lime"))
             remote << QStringLiteral("%1 %2 %3").arg(mark.name).arg(mark.distance).arg(mark.beacon->latitude);
     EXPECT_EQ(remote, QStringList{"GB3VHF -1 51.2"});
+}
+
+// The server ends the session stream while RX A receives (as it does after a
+// minute without data, or a router's nightly reconnect): the channels go off,
+// the user is told, and the dial the session fed shows no value. "Marche"
+// starts the I/Q stream and the session with it: chat and values come again.
+TEST_F(FrontPanelRemote, TheSessionComesBackWithTheStreamAtMarche)
+{
+    {
+        std::unique_ptr<QSettings> settings = ProgramSettings::open();
+        settings->setValue("Indicators/count", 1);
+        settings->setValue("Indicators/I0_Name", "SWR");
+    }
+    server.peer.setStream(server.rawPath(), liveIqStream());
+    FrontPanel window;
+    window.setController(&engine);
+    IndicatorWidget* swr = window.indicatorPanel()->dialNamed("SWR");
+    ASSERT_NE(swr, nullptr);
+    auto* chat = window.findChild<RemoteChatUI*>();
+    ASSERT_NE(chat, nullptr);
+    QTextBrowser* chatView = chat->findChild<QTextBrowser*>();
+    ASSERT_NE(chatView, nullptr);
+    const auto chatShows = [&](const QString& text) { return chatView->toPlainText().contains(text); };
+    QPushButton* marche = window.receiverA()->getOnOffButton();
+    const auto receives = [&] { return engine.engineState() == 1 && marche->text() == "Arret"; };
+
+    QTest::mouseClick(marche, Qt::LeftButton);
+    ASSERT_TRUE(waitFor(receives));
+    server.peer.pushToStream("sessions/datas", sessionFrame(indicatorMessage("SWR", "ratio", "2.5")));
+    ASSERT_TRUE(waitFor([&] { return swr->value() == 2.5 && needleShown(*swr); }));
+
+    ModalResponder answer;
+    answer.press(QMessageBox::Yes);
+    server.peer.endStream("sessions/datas");
+    ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && marche->text() == "Marche"; }));
+    EXPECT_TRUE(answer.seen()[0].text.contains("Beamhost")) << answer.seen()[0].text.toStdString();
+    EXPECT_TRUE(waitFor([&] { return !needleShown(*swr); })) << "the last value stays shown as if live";
+
+    const int sessionsOpened = server.peer.countPath("sessions/datas");
+    QTest::mouseClick(marche, Qt::LeftButton);
+    ASSERT_TRUE(waitFor(receives));
+    ASSERT_TRUE(waitFor([&] {
+        return server.peer.countPath("sessions/datas") == sessionsOpened + 1 &&
+               server.peer.openStreamCount("sessions/datas") == 1;
+    })) << "no session stream since the server ended the last one";
+    server.peer.pushToStream("sessions/datas", sessionFrame(textMessage("BOB", "back again")) +
+                                                   sessionFrame(indicatorMessage("SWR", "ratio", "1.5")));
+    EXPECT_TRUE(waitFor([&] { return chatShows("back again"); })) << chatView->toPlainText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return swr->value() == 1.5 && needleShown(*swr); }));
+    EXPECT_TRUE(receives());
+    EXPECT_EQ(answer.seen().size(), 1u);
+    EXPECT_EQ(answer.unexpected(), 0);
 }
 
 // An indicator value that the server sends on the session reaches the dial of
