@@ -4,8 +4,9 @@
 // the server's bookmarks join the bookmark store for the window's life; its
 // indicator values reach their dials, and show none once the session ended;
 // a stream that the server ends switches RX A off and is told once, and
-// "Marche" brings the stream back with the session; the wide-band source's
-// centre moves the remote spectrum only.
+// "Marche" brings the stream back with the session; a stream that does not
+// start is named with its server; the wide-band source's centre moves the
+// remote spectrum only.
 #include "tests/hardware/RemoteSessionEngine.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
@@ -218,6 +219,55 @@ TEST_F(FrontPanelRemote, AnEndedStreamSwitchesRxAOffSaysSoOnceAndMarcheReceivesA
     }));
     EXPECT_EQ(answer.seen().size(), 1u);
     EXPECT_EQ(answer.unexpected(), 0);
+}
+
+// A stream the server refuses, or keeps silent past the start's bound, at
+// "Marche": the user is told once, in a box naming the receiver and its
+// server, as for a board of this computer, and RX A shows off. Also right
+// after the notice that the stream ended, which asks for "Marche".
+TEST_F(FrontPanelRemote, AStreamThatDoesNotStartIsNamedOnceWithItsServer)
+{
+    StreamScript refused;
+    refused.status = 403;
+    StreamScript silent;
+    silent.holdOpen = true;
+    const struct
+    {
+        const char* what;
+        StreamScript stream;
+        bool afterAnEnd; // the stream ran, and the server ended it, first
+    } cases[] = {{"refused", refused, false}, {"silent", silent, false}, {"refused after an end", refused, true}};
+    FrontPanel window;
+    window.setController(&engine);
+    QPushButton* marche = window.receiverA()->getOnOffButton();
+    const QString name = QStringLiteral("Canal 2m@127.0.0.1_%1").arg(server.peer.port());
+    for (const auto& c : cases) {
+        ModalResponder answer;
+        answer.press(QMessageBox::Ok).press(QMessageBox::Ok);
+        if (c.afterAnEnd) {
+            server.peer.setStream(server.rawPath(), liveIqStream());
+            QTest::mouseClick(marche, Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1 && marche->text() == "Arret"; }));
+            server.peer.endStream(server.rawPath());
+            ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && marche->text() == "Marche"; }));
+        }
+        const size_t toldBefore = answer.seen().size();
+        server.peer.setStream(server.rawPath(), c.stream);
+        const int tried = server.peer.countPath(server.rawPath());
+        QTest::mouseClick(marche, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            return server.peer.countPath(server.rawPath()) > tried && answer.seen().size() == toldBefore + 1 &&
+                   !engine.channelOn[0].load() && marche->text() == "Marche";
+        })) << c.what;
+        const ModalResponder::Seen& told = answer.seen().back();
+        EXPECT_EQ(told.title, "Tarnx") << c.what;
+        EXPECT_TRUE(told.text.contains("n'a pas pu etre demarre") && told.text.contains(name))
+            << c.what << ": " << told.text.toStdString();
+        serveEventsPast(100);
+        EXPECT_EQ(answer.seen().size(), toldBefore + 1) << c.what << ": told once";
+        EXPECT_EQ(answer.unexpected(), 0) << c.what;
+        EXPECT_EQ(engine.engineState(), 0) << c.what;
+    }
 }
 
 TEST_F(FrontPanelRemote, TheServersBookmarksJoinTheStoreAndAListItemThatIsNoBookmarkIsSkipped)
