@@ -328,7 +328,22 @@ bool Controller::playRFFile(const QString& fileName)
         if (channelOn[channel])
             turnChannelOff(channel);
     }
+    endLiveRecordings();
     return rfReader->startPlaying(fileName);
+}
+
+void Controller::endLiveRecordings()
+{
+    // The file chosen may be the one a recording is writing: the player takes
+    // its size when it opens it, so the recorders end and close their files
+    // first, and a recording just made plays whole. A recording armed with no
+    // channel on ends too: it would record the playback under a live name.
+    endRecordings();
+    endModeRecordings();
+    for (QThread* recorder : std::initializer_list<QThread*>{rfWriter, mp3Writer})
+        endThreadWithin(recorder, kThreadStopTimeoutMs,
+                        QStringLiteral("Controller::playRFFile() a recorder does not end before the playback"),
+                        [] {});
 }
 
 void Controller::stopRFPlayback()

@@ -143,7 +143,8 @@ public:
     // Asks for a recording with a file dialog, then plays it.
     void playRFFile();
     // Plays the given recording (false while a playback runs), after ending
-    // live reception when a channel receives.
+    // live reception when a channel receives and the recordings (their files
+    // closed, so that a recording just made plays whole).
     bool playRFFile(const QString& fileName);
     void stopRFPlayback();
     bool isRFPlaying() const;
@@ -326,6 +327,9 @@ private:
     // Ends the recordings the installed modes make of their channels (the
     // measurement recorder): at the end of the playback they record.
     void endModeRecordings();
+    // Before a playback: ends every recording, and waits (bounded) until the
+    // raw-RF and MP3 recorders have closed their files.
+    void endLiveRecordings();
     void playback();
     void letChannelsTakeTheirBlocks();
     void endPlayback();

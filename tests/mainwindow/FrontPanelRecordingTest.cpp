@@ -1,8 +1,9 @@
 // The window's record, MP3 and play buttons on an engine that receives: a
 // recording or a playback that ends on its own turns its button off and the
-// user is told why; "Lire RF" while receiving ends reception and plays; RX A
-// switched off during a playback ends it and receives live again; a close
-// during a playback leaves the live centre for the next start.
+// user is told why; "Lire RF" while receiving ends reception and plays, also
+// the recording being made, which plays whole; RX A switched off during a
+// playback ends it and receives live again; a close during a playback leaves
+// the live centre for the next start.
 #include "InterfaceLanguage.h"
 #include "ModalResponder.h"
 #include "ReceivingWindow.h"
@@ -13,6 +14,7 @@
 #include "engine/SampleFifo.h"
 #include "engine/board/BoardSettings.h"
 #include "engine/record/Mp3FileWriter.h"
+#include "engine/record/RfBlockReader.h"
 #include "engine/record/SDRFileReader.h"
 #include "engine/record/SDRFileWriter.h"
 #include "mainwindow/FrontPanel.h"
@@ -23,12 +25,15 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -217,6 +222,54 @@ TEST_F(FrontPanelRecording, PlayingWhileReceivingEndsReceptionThenPlaysAndStaysO
         EXPECT_EQ(receiver.prepares.load(), receptionsStarted);
         EXPECT_EQ(rxAButton()->text(), "Marche");
     }
+}
+
+// "Lire RF" on the recording being made: the recording ends and its file is
+// closed before the player opens it, so the recording just made plays whole,
+// to its end, and the user is told of no damage.
+TEST_F(FrontPanelRecording, ARecordingJustMadePlaysWhole)
+{
+    ASSERT_TRUE(QDir().mkpath("record"));
+    receive();
+    ASSERT_TRUE(waitFor([&] { return engine->receivingLive(); }));
+    QTest::mouseClick(window->recordControl(), Qt::LeftButton);
+    ASSERT_TRUE(engine->isRFRecording());
+    // A few blocks are in the file (a fetch of the receiver is half a megabyte).
+    QString recording;
+    ASSERT_TRUE(waitFor([&] {
+        recording = engine->rfWriter->fileName();
+        return !recording.isEmpty() && QFileInfo(recording).size() > (3 << 19);
+    }));
+
+    ModalResponder answer;
+    chooseFile(answer, recording);
+    QTest::mouseClick(window->playControl(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->playControl()->getState() && engine->engineState() == 4; }));
+    EXPECT_FALSE(engine->isRFRecording());
+    EXPECT_FALSE(window->recordControl()->getState());
+    // The file ends: the playback with it.
+    ASSERT_TRUE(waitFor([&] {
+        return !window->playControl()->getState() && engine->engineState() == 0 && !engine->isRFPlaying();
+    }));
+    serveEventsPast(100);
+    EXPECT_EQ(answer.seen().size(), 1u) << (answer.seen().size() > 1 ? answer.seen()[1].text.toStdString() : "");
+    EXPECT_EQ(engine->rfReader->errorText().toStdString(), "");
+    EXPECT_EQ(answer.unexpected(), 0);
+
+    FILE* file = std::fopen(QFile::encodeName(recording).constData(), "rb");
+    ASSERT_NE(file, nullptr);
+    RfBlockReader reader(file);
+    RfBlockHeader header;
+    float* samples = nullptr;
+    int blocks = 0;
+    RfBlockReader::Status status;
+    while ((status = reader.next(&header, &samples)) == RfBlockReader::Block) {
+        std::free(samples);
+        ++blocks;
+    }
+    std::fclose(file);
+    EXPECT_EQ(status, RfBlockReader::EndOfFile) << reader.message().toStdString();
+    EXPECT_GE(blocks, 3);
 }
 
 // RX A switched off with its button while a recording plays and its chain is
