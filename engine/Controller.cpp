@@ -254,6 +254,11 @@ void Controller::turnChannelOn(int channel, Demodulator* fallback)
         installDemodulator(fallback, channel);
     channelOn[channel] = true;
     emit MSG_ChannelTurnedOnOff(channel, true);
+    // Reception asked for again brings the server's session back with it, as
+    // a lost link or a server that ended the session left it ended. Not for a
+    // playback, which needs no server: a session refused then would end it.
+    if (!centreFromRecording.load())
+        resumeRemoteSession();
 }
 
 void Controller::turnChannelOff(int channel)

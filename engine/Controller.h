@@ -158,7 +158,8 @@ public:
     // The one way to switch channels; callers never set channelOn themselves.
     // On: installs fallback when the channel has no demodulator yet (the panels
     // pass their selector's; the scripts and playback pass none), sets the flag
-    // and emits MSG_ChannelTurnedOnOff (channel, true).
+    // and emits MSG_ChannelTurnedOnOff (channel, true); outside a playback, a
+    // remote receiver's session that ended starts again.
     void turnChannelOn(int channel, Demodulator* fallback = nullptr);
     // Off: clears the flag, writes the board file, emits (channel, false).
     void turnChannelOff(int channel);
@@ -314,6 +315,9 @@ private:
     void attachRemoteSession();
     // Ends the session stream the engine handles, so that no call reaches it any more.
     void detachRemoteSession();
+    // A remote receiver's session stream that ended starts again (a channel
+    // switched on: the user wants the link back).
+    void resumeRemoteSession();
 
     // Thread body parts (ControllerThread.cpp).
     // Writes a state asked by the thread itself, never over a stop request.

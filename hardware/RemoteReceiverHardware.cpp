@@ -161,15 +161,10 @@ void RemoteReceiverHardware::detachSessionHandler()
         qWarning() << "RemoteReceiverHardware: session stream still running";
 }
 
-void RemoteReceiverHardware::resumeSessionLater()
+void RemoteReceiverHardware::resumeSession()
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_handlerSet && m_server != nullptr)
-                m_server->resumeSessionStream();
-        },
-        Qt::QueuedConnection);
+    if (m_handlerSet && m_server != nullptr)
+        m_server->resumeSessionStream();
 }
 
 int RemoteReceiverHardware::getBoardCount()
@@ -215,10 +210,8 @@ int RemoteReceiverHardware::prepareRXEngine()
     // (server unreachable or refusing) is a failed start.
     waitFor([this] { return m_dataArrived.load() || m_stream->currentState() >= RemoteStream::Returned; },
             StartTimeoutMs, true);
-    if (m_dataArrived.load()) {
-        resumeSessionLater();
+    if (m_dataArrived.load())
         return 1;
-    }
     qDebug() << "RemoteReceiverHardware::prepareRXEngine no data from" << QString::fromStdString(m_key);
     stopStream(true);
     return 0;

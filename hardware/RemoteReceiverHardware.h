@@ -114,9 +114,13 @@ public:
 
     // The engine that takes this receiver becomes its server's session
     // handler. Null, or the receiver's destruction, ends the session stream
-    // again (bounded), after which no call reaches the former handler. A
-    // session stream that ended starts again with each start of the I/Q stream.
+    // again (bounded), after which no call reaches the former handler.
     Q_INVOKABLE void setSessionHandler(VantorCBHandler* handler);
+    // The user asks for reception again ("Marche"): a session stream that
+    // ended (the server ended it, the link was lost) starts again for the
+    // handler. On the thread that owns the receiver, like every change of the
+    // session stream.
+    Q_INVOKABLE void resumeSession();
 
 public slots:
     void remoteRetuned(qlonglong frequency, int samplerate);
@@ -137,10 +141,6 @@ private:
     template <class Cond> static bool waitFor(Cond cond, int ms, bool processEvents);
     // Ends the session stream this receiver's handler serves, without a last call to it.
     void detachSessionHandler();
-    // The I/Q stream started (at "Marche", also once the link is back): a
-    // session stream that ended meanwhile starts again, on the thread that
-    // owns this receiver, like every other change of the session stream.
-    void resumeSessionLater();
     // Stream thread: a rate a radio context reports; true when it changed the stream's.
     bool takeReportedRate(int rate);
 
