@@ -143,7 +143,8 @@ public:
     // Asks for a recording with a file dialog, then plays it.
     void playRFFile();
     // Plays the given recording (false while a playback runs), after ending
-    // live reception when a channel receives.
+    // live reception when a channel receives and the recordings (their files
+    // closed, so that a recording just made plays whole).
     bool playRFFile(const QString& fileName);
     void stopRFPlayback();
     bool isRFPlaying() const;
@@ -157,7 +158,8 @@ public:
     // The one way to switch channels; callers never set channelOn themselves.
     // On: installs fallback when the channel has no demodulator yet (the panels
     // pass their selector's; the scripts and playback pass none), sets the flag
-    // and emits MSG_ChannelTurnedOnOff (channel, true).
+    // and emits MSG_ChannelTurnedOnOff (channel, true); outside a playback, a
+    // remote receiver's session that ended starts again.
     void turnChannelOn(int channel, Demodulator* fallback = nullptr);
     // Off: clears the flag, writes the board file, emits (channel, false).
     void turnChannelOff(int channel);
@@ -313,6 +315,9 @@ private:
     void attachRemoteSession();
     // Ends the session stream the engine handles, so that no call reaches it any more.
     void detachRemoteSession();
+    // A remote receiver's session stream that ended starts again (a channel
+    // switched on: the user wants the link back).
+    void resumeRemoteSession();
 
     // Thread body parts (ControllerThread.cpp).
     // Writes a state asked by the thread itself, never over a stop request.
@@ -326,6 +331,9 @@ private:
     // Ends the recordings the installed modes make of their channels (the
     // measurement recorder): at the end of the playback they record.
     void endModeRecordings();
+    // Before a playback: ends every recording, and waits (bounded) until the
+    // raw-RF and MP3 recorders have closed their files.
+    void endLiveRecordings();
     void playback();
     void letChannelsTakeTheirBlocks();
     void endPlayback();

@@ -32,6 +32,15 @@ void Controller::attachRemoteSession()
             SLOT(SLOT_RemoteWasRetuned(qlonglong, int)), Qt::QueuedConnection);
 }
 
+void Controller::resumeRemoteSession()
+{
+    auto* remote = dynamic_cast<QObject*>(hardware);
+    if (remote == nullptr || hardware->getType() != ReceiverHardware::Orvex_Remote)
+        return;
+    // Served on the receiver's own thread, which runs its session stream.
+    QMetaObject::invokeMethod(remote, "resumeSession", Qt::QueuedConnection);
+}
+
 void Controller::detachRemoteSession()
 {
     auto* remote = dynamic_cast<QObject*>(hardware);

@@ -161,6 +161,12 @@ void RemoteReceiverHardware::detachSessionHandler()
         qWarning() << "RemoteReceiverHardware: session stream still running";
 }
 
+void RemoteReceiverHardware::resumeSession()
+{
+    if (m_handlerSet && m_server != nullptr)
+        m_server->resumeSessionStream();
+}
+
 int RemoteReceiverHardware::getBoardCount()
 {
     return m_stream != nullptr ? 1 : 0;

@@ -116,6 +116,11 @@ public:
     // handler. Null, or the receiver's destruction, ends the session stream
     // again (bounded), after which no call reaches the former handler.
     Q_INVOKABLE void setSessionHandler(VantorCBHandler* handler);
+    // The user asks for reception again ("Marche"): a session stream that
+    // ended (the server ended it, the link was lost) starts again for the
+    // handler. On the thread that owns the receiver, like every change of the
+    // session stream.
+    Q_INVOKABLE void resumeSession();
 
 public slots:
     void remoteRetuned(qlonglong frequency, int samplerate);
@@ -156,5 +161,5 @@ private:
     std::atomic<int> m_watermark{0};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_dataArrived{false};
-    bool m_handlerSet = false;
+    bool m_handlerSet = false; // on the thread that owns the receiver
 };

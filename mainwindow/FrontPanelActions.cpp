@@ -16,7 +16,6 @@
 #include "engine/ReceiverHardware.h"
 #include "engine/ReceiverReach.h"
 #include "engine/audio/AudioOutput.h"
-#include "engine/board/BoardSettings.h"
 #include "engine/plugins/PluginManager.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "hardware/version/zxVersionChecker.h"
@@ -548,12 +547,10 @@ void FrontPanel::tellStreamEnded()
 
 void FrontPanel::tellReceiverDidNotStart()
 {
-    // A board of this computer that does not start is named to the user.
+    // A board of this computer, or a server's stream refused or silent, is
+    // named to the user (a server's receiver with its server).
     ReceiverHardware* receiver = controller->getReceiverHardware();
-    if (receiver->getType() == ReceiverHardware::Orvex_Remote)
-        return;
-    const QString name =
-        OutsideText::plainOutsideText(BoardSettings::receiverName(receiver), OutsideText::MaxNameChars);
+    const QString name = OutsideText::plainOutsideText(receiver->boardName(), OutsideText::MaxLineChars);
     tellOnce(notStartedBox,
              tr("Le recepteur %1 n'a pas pu etre demarre : la reception est coupee.").arg(name),
              QStringLiteral("FrontPanel: the receiver %1 did not start again while its notice is open")

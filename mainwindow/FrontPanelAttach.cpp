@@ -32,6 +32,7 @@
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/CMeter.h"
 #include "ui/widgets/HWSettingWrapper.h"
+#include "ui/widgets/IndicatorPanel.h"
 #include "ui/widgets/LayoutPanels.h"
 #include "ui/widgets/zxPushButton.h"
 #include "ui/widgets/zxSlider.h"
@@ -207,6 +208,9 @@ void FrontPanel::attachRemoteReceiver()
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_VantorLinkLost, this, &FrontPanel::SLOT_VantorConnectionLost,
             Qt::QueuedConnection);
+    // Without a session the server's last values are no longer live.
+    for (auto ended : {&Controller::MSG_VantorLinkLost, &Controller::MSG_VantorLinkClosed})
+        connect(controller, ended, indicators, &IndicatorPanel::SLOT_sessionEnded, Qt::QueuedConnection);
     auto* remote = dynamic_cast<RemoteReceiverHardware*>(controller->getReceiverHardware());
     BookmarkRows::loadRemote(remote != nullptr ? remote->server() : nullptr, bookmarkRows);
 }

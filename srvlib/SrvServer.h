@@ -77,6 +77,9 @@ public:
     // Session channel.
     void setHandler(VantorCBHandler* handler);
     void startSessionStream();
+    // Starts the session stream again when it has ended (the server ended it,
+    // or the link was lost) while a handler is set and a session is held.
+    void resumeSessionStream();
     bool isSessionStreamRunning() const { return m_sessionRunning.load(); }
     void markClosing();
     // Stops the session stream and waits for its thread (bounded: the

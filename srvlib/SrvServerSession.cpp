@@ -57,6 +57,12 @@ void SrvServer::startSessionStream()
         m_sessionRunning.store(false);
 }
 
+void SrvServer::resumeSessionStream()
+{
+    if (m_handler.load() != nullptr && m_session != nullptr && !m_sessionRunning.load())
+        startSessionStream();
+}
+
 void SrvServer::stopSessionStream()
 {
     m_sessionThread.stopAndJoin();

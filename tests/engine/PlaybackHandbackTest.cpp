@@ -320,8 +320,8 @@ TEST_F(PlaybackHandback, ARecordingsBandIsAnnouncedWithBothChannelsAtItsStartAnd
 }
 
 // A recording made of live reception, by the raw-RF or MP3 recorder or by a
-// mode of its channel, is over once a playback takes the channels: none runs
-// on with the recording's blocks.
+// mode of its channel, or one armed while no channel receives, is over once a
+// playback takes the channels: none runs on with the recording's blocks.
 TEST_F(PlaybackHandback, RecordingsOfLiveReceptionAreOverWhenAPlaybackTakesTheChannels)
 {
     RecordingMode mode;
@@ -329,16 +329,21 @@ TEST_F(PlaybackHandback, RecordingsOfLiveReceptionAreOverWhenAPlaybackTakesTheCh
     const std::vector<Recorder> recorders = recordersOf(mode);
     ASSERT_TRUE(QDir().mkpath("record"));
     startAt(250000, Rate);
-    for (const auto& recorder : recorders) {
-        SCOPED_TRACE(recorder.what);
-        engine.turnChannelOn(0);
-        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
-        recorder.start(engine);
-        ASSERT_TRUE(recorder.runs(engine));
-        engine.turnChannelOff(0);
-        play();
-        EXPECT_TRUE(waitFor([&] { return !recorder.runs(engine); })) << "it runs on into the playback";
-        end(Ends[2]);
+    for (const bool receiving : {true, false}) {
+        for (const auto& recorder : recorders) {
+            SCOPED_TRACE(std::string(recorder.what) + (receiving ? ", receiving" : ", armed with no channel on"));
+            if (receiving) {
+                engine.turnChannelOn(0);
+                ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+            }
+            recorder.start(engine);
+            ASSERT_TRUE(recorder.runs(engine));
+            if (receiving)
+                engine.turnChannelOff(0);
+            play();
+            EXPECT_TRUE(waitFor([&] { return !recorder.runs(engine); })) << "it runs on into the playback";
+            end(Ends[2]);
+        }
     }
 }
 

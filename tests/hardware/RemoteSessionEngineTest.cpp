@@ -110,6 +110,30 @@ TEST_F(RemoteSessionEngineTest, SessionMessagesBecomeSignalsAndALostLinkSwitches
     EXPECT_FALSE(engine.channelOn[1]);
 }
 
+// The server ends the session stream: a channel switched on afterwards (the
+// user's "Marche", a script's start) starts it again, whether reception starts
+// anew or had not even ended yet (here the engine thread does not run); a
+// session that runs is left as it is.
+TEST_F(RemoteSessionEngineTest, SwitchingAChannelOnStartsAnEndedSessionAgain)
+{
+    attachTuned();
+    ASSERT_TRUE(server.peer.waitForOpenStream("sessions/datas", kWaitBoundMs));
+    const int opened = server.peer.countPath("sessions/datas");
+    engine.turnChannelOn(0);
+    serveEventsPast(100);
+    EXPECT_EQ(server.peer.countPath("sessions/datas"), opened) << "a running session started again";
+
+    server.peer.endStream("sessions/datas");
+    ASSERT_TRUE(waitFor([&] { return events.contains("lost"); }));
+    engine.turnChannelOn(1);
+    EXPECT_TRUE(waitFor([&] {
+        return server.peer.countPath("sessions/datas") == opened + 1 &&
+               server.peer.openStreamCount("sessions/datas") == 1;
+    }));
+    server.peer.pushToStream("sessions/datas", sessionFrame(textMessage("BOB", "back")));
+    EXPECT_TRUE(waitFor([&] { return events.contains("txt BOB|back"); })) << events.join("; ").toStdString();
+}
+
 TEST_F(RemoteSessionEngineTest, ARemoteCentreMoveKeepsTheChannelsOnTheirFrequencies)
 {
     const qint64 centre = attachTuned();

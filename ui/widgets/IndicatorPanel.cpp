@@ -75,12 +75,23 @@ void IndicatorPanel::readSettings()
 
 void IndicatorPanel::SLOT_updateIndicator(int indicator_code, int indicator_value)
 {
-    if (IndicatorWidget* dial = dialsByIndex.value(indicator_code))
+    if (IndicatorWidget* dial = dialsByIndex.value(indicator_code)) {
+        showingSessionValues.remove(dial);
         dial->SLOT_updateValue(indicator_value);
+    }
 }
 
 void IndicatorPanel::SLOT_updateIndicatorValue(QString name, double value)
 {
-    if (IndicatorWidget* dial = dialsByName.value(name))
+    if (IndicatorWidget* dial = dialsByName.value(name)) {
+        showingSessionValues.insert(dial);
         dial->SLOT_updateDValue(value);
+    }
+}
+
+void IndicatorPanel::SLOT_sessionEnded()
+{
+    for (IndicatorWidget* dial : qAsConst(showingSessionValues))
+        dial->clearValue();
+    showingSessionValues.clear();
 }
