@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StreamThread.h"
+#include "platform/Pace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -85,6 +86,9 @@ public:
     // One complete frame of the session stream; always 1, so the stream goes on.
     // Texts reach the handler cut: chat sender and text and spot names to
     // kMaxMessageLength characters, indicator names and units to kMaxNameLength.
+    // A message that is no JSON or of no known kind is passed over, printed at
+    // most once a minute per kind with the count since the line before.
+    // One thread at a time (the session stream's).
     int dispatchMessage(int32_t type, const char* payload, size_t length);
     // False when the request was refused (too long) or got no reply.
     bool sendMessage(const char* recipient, const char* message);
@@ -104,6 +108,10 @@ private:
     double m_latitude = 0.0, m_longitude = 0.0, m_asl = 0.0;
     std::map<std::string, SrvSource*> m_sources;
     std::map<std::string, RemoteStream*> m_streams;
+
+    // The session stream's thread only (dispatchMessage).
+    Pace m_invalidMessageLines{PeerLogEveryMs};
+    Pace m_unknownMessageLines{PeerLogEveryMs};
 
     std::atomic<VantorCBHandler*> m_handler{nullptr};
     std::atomic<bool> m_sessionRunning{false};
