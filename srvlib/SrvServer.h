@@ -31,6 +31,14 @@ struct SrvServerReply
 // Reads a "server" reply; members it lacks keep the values of fallback.
 SrvServerReply readServerReply(json_t* object, const SrvServerReply& fallback);
 
+// Read a "bookmarks" or "bands" reply (null for none): a malloc'd array of
+// new records, at most kMaxListEntries (the caller frees the array and deletes
+// the records), an entry that is no object or whose frequencies are missing
+// or out of range (the record's inRange) being null; null, with the count 0,
+// when the reply holds no such list.
+SrvBookmark** readBookmarks(json_t* reply, int* count);
+SrvBand** readBands(json_t* reply, int* count);
+
 // What the client knows of one remote receiver server: its identity and
 // position, the sources and streams it registered, its bookmarks and band
 // plan, and its session channel (the session stream and the messages and
@@ -53,9 +61,8 @@ public:
     // the rest is refused (logged).
     int requestSources();
     int requestStreams();
-    // malloc'd arrays of new records, at most kMaxListEntries (the caller frees
-    // the array and deletes the records); null, with the count 0, on failure
-    // or without the key.
+    // The lists as readBookmarks and readBands give them; null, with the
+    // count 0, on failure or without the key.
     SrvBookmark** requestBookmarks(int* count);
     SrvBand** requestBands(int* count);
     // Renames the session, or creates one when there is none and the key is known.
