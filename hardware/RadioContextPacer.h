@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Pace.h"
+#include "platform/Pace.h"
 #include "srvlib/RemoteRfContext.h"
 
 #include <functional>
@@ -17,7 +17,7 @@
 class RadioContextPacer
 {
 public:
-    static constexpr qint64 IntervalMs = 200;
+    static constexpr int64_t IntervalMs = 200;
 
     using Apply = std::function<void(const remote_rf_context&)>;
     explicit RadioContextPacer(Apply apply, SteadyClockMs clock = steadyClockMs);

@@ -100,8 +100,9 @@ public:
     void setppmError(double ppm) override;
     double getppmError() override;
 
-    // Stream thread: queues a malloc'd block (taken over, freed when refused),
-    // and applies a radio context held back by the pace once it is due.
+    // Stream thread: queues a malloc'd block (taken over, freed when refused:
+    // told at most once a minute, with the count), and applies a radio
+    // context held back by the pace once it is due.
     void streamCallBack(std::complex<float>* samples, int count);
     // Stream thread: a trailer brought a new radio context, passed on
     // (rfContextCallBack) at the pace of RadioContextPacer.
@@ -152,6 +153,7 @@ private:
     RadioContextTracker m_contextTracker; // stream thread only
     RadioContextPacer m_contextPacer{
         [this](const remote_rf_context& context) { rfContextCallBack(&context); }};
+    Pace m_refusedBlockLines{PeerLogEveryMs}; // stream thread only
     char m_name[255] = "INVALID";
     std::string m_key;
     // Set from the GUI thread, read on the engine thread.

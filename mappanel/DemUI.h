@@ -2,7 +2,7 @@
 
 #include "BeaconFilter.h"
 
-#include "core/Pace.h"
+#include "platform/Pace.h"
 
 #include <QHash>
 #include <QList>
