@@ -319,6 +319,10 @@ TEST_F(FrontPanelRemote, TheSessionComesBackWithTheStreamAtMarche)
     ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && marche->text() == "Marche"; }));
     EXPECT_TRUE(answer.seen()[0].text.contains("Beamhost")) << answer.seen()[0].text.toStdString();
     EXPECT_TRUE(waitFor([&] { return !needleShown(*swr); })) << "the last value stays shown as if live";
+    // Reception ends once the engine sees both channels off: "Marche" pressed
+    // before that (RemoteSessionEngineTest's case) would find the engine still
+    // receiving, and the check below would see the old reception, not the new.
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
 
     const int sessionsOpened = server.peer.countPath("sessions/datas");
     QTest::mouseClick(marche, Qt::LeftButton);
