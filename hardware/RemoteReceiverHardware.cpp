@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -346,21 +347,22 @@ void* RemoteReceiverHardware::getRXSamples(int blocks, int* count)
         m_watermark = m_queue->size();
     }
 
+    // What came within the fetch's own duration, however the samples trickle:
+    // the engine thread acts on a stop or a playback between two fetches.
+    const int boundMs = fetchBoundMs(wanted);
     size_t gathered = 0;
-    QElapsedTimer idle;
-    idle.start();
-    while (gathered < wanted) {
+    QElapsedTimer gathering;
+    gathering.start();
+    while (gathered < wanted && !gathering.hasExpired(boundMs)) {
         int blockCount = 0;
         auto* block = static_cast<Sample*>(m_queue->dequeue(&blockCount, 0, nullptr, true));
         if (block == nullptr) {
-            // Nothing more will come from an ended stream; a silent one is
-            // given up after a while so that the engine thread stays responsive.
-            if ((!streamThreadActive() && m_queue->size() == 0) || idle.hasExpired(FetchTimeoutMs))
+            // Nothing more will come from an ended stream.
+            if (!streamThreadActive() && m_queue->size() == 0)
                 break;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             continue;
         }
-        idle.restart();
         if (blockCount > 0 && gathered + size_t(blockCount) > capacity) {
             capacity = gathered + size_t(blockCount);
             auto* grown = static_cast<Sample*>(std::realloc(buffer, capacity * sizeof(Sample)));
@@ -405,6 +407,15 @@ double RemoteReceiverHardware::getppmError()
 int RemoteReceiverHardware::queuedBlocks() const
 {
     return m_queue->size();
+}
+
+int RemoteReceiverHardware::fetchBoundMs(size_t samples) const
+{
+    const int rate = m_stream != nullptr ? m_stream->sampleRate() : 0;
+    if (rate <= 0)
+        return FetchTimeoutMs;
+    const double durationMs = double(samples) * 1000.0 / rate;
+    return int(std::min<double>(FetchTimeoutMs, durationMs * FetchMargin + FetchMarginMs));
 }
 
 void RemoteReceiverHardware::streamCallBack(Sample* samples, int count)

@@ -43,7 +43,12 @@ public:
     // How long a start waits for the first data (the stream's connection
     // attempt itself gives up after 5 s).
     static constexpr int StartTimeoutMs = 8000;
-    // How long a fetch gathers while the stream delivers nothing.
+    // A fetch gathers for the time its samples take at the stream's listed
+    // rate, with this margin (a live server's frames come a little late at
+    // times), and never longer than FetchTimeoutMs: a server that trickles
+    // its samples slower than it lists them cannot keep the engine thread.
+    static constexpr double FetchMargin = 1.5;
+    static constexpr int FetchMarginMs = 20;
     static constexpr int FetchTimeoutMs = 1000;
     // How long a stop waits for the stream thread to leave its transfer (it
     // sees the stop at least about once a second).
@@ -111,6 +116,8 @@ public:
 
     // Blocks waiting to be fetched.
     int queuedBlocks() const;
+    // How long a fetch of that many samples gathers (see FetchMargin).
+    int fetchBoundMs(size_t samples) const;
 
     // The engine that takes this receiver becomes its server's session
     // handler. Null, or the receiver's destruction, ends the session stream

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 using namespace fakeserver;
 
@@ -627,6 +628,31 @@ TEST_F(RemoteReceiverTest, FetchEndsWhenTheStreamEndsOrFallsSilent)
     EXPECT_EQ(count, 1024);
     std::free(samples);
     EXPECT_LT(timer.elapsed(), RemoteReceiverHardware::FetchTimeoutMs + kWaitBoundMs); // it gave up
+}
+
+// A server that lists 48 kS/s but drips one sample at a time, 0.9 s apart: a
+// fetch returns what came within its own duration at the listed rate, not
+// once it holds what it asked for (five blocks would take over an hour). The
+// fetch runs on a thread of its own, as on the engine's; should it not return,
+// the end of the stream ends it.
+TEST_F(RemoteReceiverTest, AFetchReturnsWithinItsDurationHoweverSlowlyTheServerTrickles)
+{
+    server.peer.setStream(server.rawPath(), tricklingIqStream(900));
+    ASSERT_EQ(receiver->prepareRXEngine(), 1);
+    std::atomic<bool> fetched{false};
+    int count = 0;
+    std::thread engineThread([&] {
+        std::free(receiver->getRXSamples(5, &count));
+        fetched = true;
+    });
+    const bool returned = waitFor([&] { return fetched.load(); });
+    if (!returned)
+        server.peer.endStream(server.rawPath());
+    engineThread.join();
+    EXPECT_TRUE(returned) << "the fetch waited for the samples it asked for";
+    EXPECT_GE(count, 1);
+    EXPECT_LT(count, 5 * RemoteReceiverHardware::BlockSamples);
+    receiver->finalizeRXEngine();
 }
 
 TEST_F(RemoteReceiverTest, DestroyingAStreamingReceiverStopsItsThreadFirst)
