@@ -195,6 +195,8 @@ public:
     // per second, 3 to 512) and the display length follow it.
     static int fullbandFftLengthFor(int rate);
     static int blocksPerFetchFor(int rate);
+    // Both, for the rate: at "Marche" and when a receiver's rate changes under it.
+    void sizeFetchesFor(int rate);
     // A fetch size after a channel refused a block: 20 % less, at least 32
     // (a size already below 32 stays).
     static int reducedBlocksPerFetch(int blocks);

@@ -61,6 +61,12 @@ int Controller::blocksPerFetchFor(int rate)
     return std::min(kMaxBlocksPerFetch, rate / kRatePerBlock + kFewestBlocksPerFetch);
 }
 
+void Controller::sizeFetchesFor(int rate)
+{
+    FULLBAND_FFT_LENGTH = fullbandFftLengthFor(rate);
+    blocks_per_fetch = blocksPerFetchFor(rate);
+}
+
 int Controller::reducedBlocksPerFetch(int blocks)
 {
     // Never below 32, and never more than it was (a slow receiver may start below 32).
@@ -146,8 +152,7 @@ void Controller::idlePass()
     if (channelOn[0] || channelOn[1]) {
         const int rate = hardware->getActualRxSampleRate();
         unlockForReception();
-        FULLBAND_FFT_LENGTH = fullbandFftLengthFor(rate);
-        blocks_per_fetch = blocksPerFetchFor(rate);
+        sizeFetchesFor(rate);
         QLogger::logDebug(LogModule,
                           QStringLiteral("Controller::run() local_context[0].rx_samplerate=%1").arg(rate));
         QLogger::logDebug(LogModule,

@@ -427,6 +427,9 @@ void Controller::followReceiverRate()
         return;
     receptionRate = rate;
     rerateChannels(rate);
+    // As at "Marche": a fetch sized for the old rate would last as much longer
+    // as the rate fell (16 s from 2.048 MS/s to 8 kS/s).
+    sizeFetchesFor(rate);
 }
 
 void Controller::setSampleRate(int rate)

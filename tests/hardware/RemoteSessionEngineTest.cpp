@@ -11,6 +11,7 @@
 #include "WaitFor.h"
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
+#include "engine/SampleContext.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "srvlib/SrvRegistry.h"
 #include "srvlib/SrvServer.h"
@@ -247,7 +248,8 @@ TEST_F(RemoteSessionEngineTest, WhatsReadOrTunedBetweenAServersMoveAndItsReportK
 // A server may change its stream's rate: in the reply to a tune or in the
 // radio context of its frames. The channels take the new rate at once, and it
 // is announced, then both channels from the new band, without waiting for the
-// next "Marche"; a rate unknown or beyond what a server may report changes
+// next "Marche", with the fetch size and the full-band display length "Marche"
+// would give it; a rate unknown or beyond what a server may report changes
 // nothing.
 TEST_F(RemoteSessionEngineTest, ARateTheServerChangesReachesTheChannels)
 {
@@ -297,6 +299,8 @@ TEST_F(RemoteSessionEngineTest, ARateTheServerChangesReachesTheChannels)
         {"a frame's context, rate unknown", [&] { framesSay(145760000, 0.0f); }, 192000, false},
         {"a frame's context at 500 S/s", [&] { framesSay(145770000, 500.0f); }, 192000, false},
         {"a frame's context at 2 GS/s", [&] { framesSay(145780000, 2e9f); }, 192000, false},
+        {"a frame's context at 2.048 MS/s", [&] { framesSay(145780000, 2048000.0f); }, 2048000, true},
+        {"a frame's context at 8 kS/s", [&] { framesSay(145790000, 8000.0f); }, 8000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,6 +309,9 @@ TEST_F(RemoteSessionEngineTest, ARateTheServerChangesReachesTheChannels)
         EXPECT_EQ(engine.channelizer(0)->inputRate(), c.rate);
         EXPECT_EQ(engine.channelizer(1)->inputRate(), c.rate);
         EXPECT_EQ(engine.getSampleRate(), c.rate);
+        // The fetches and the full-band display are sized for it as at "Marche".
+        EXPECT_EQ(engine.blocksPerFetch(), Controller::blocksPerFetchFor(c.rate));
+        EXPECT_EQ(FULLBAND_FFT_LENGTH.load(), Controller::fullbandFftLengthFor(c.rate));
         const int rateTold = events.indexOf(QStringLiteral("rate %1").arg(c.rate));
         EXPECT_EQ(rateTold >= 0, c.announced) << events.join("; ").toStdString();
         EXPECT_EQ(events.filter("rate ").size(), c.announced ? 1 : 0) << events.join("; ").toStdString();
