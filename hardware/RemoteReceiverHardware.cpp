@@ -421,7 +421,6 @@ int RemoteReceiverHardware::fetchBoundMs(size_t samples) const
 void RemoteReceiverHardware::streamCallBack(Sample* samples, int count)
 {
     m_dataArrived = true;
-    m_contextPacer.poll();
     if (samples == nullptr)
         return;
     if (count <= 0 || m_queue->enqueue(samples, count, 0, nullptr) <= 0) {
@@ -434,7 +433,7 @@ void RemoteReceiverHardware::streamCallBack(Sample* samples, int count)
 void RemoteReceiverHardware::contextArrived(const remote_rf_context* context)
 {
     m_dataArrived = true;
-    m_contextPacer.offer(*context);
+    m_contexts.post(*context);
 }
 
 void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)

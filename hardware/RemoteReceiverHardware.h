@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ReceiverHardware.h"
-#include "hardware/RadioContextPacer.h"
+#include "core/Mailbox.h"
 #include "srvlib/RadioContextTracker.h"
 #include "srvlib/RemoteRfContext.h"
 
@@ -105,13 +105,12 @@ public:
     void setppmError(double ppm) override;
     double getppmError() override;
 
-    // Stream thread: queues a malloc'd block (taken over, freed when refused),
-    // and applies a radio context held back by the pace once it is due.
+    // Stream thread: queues a malloc'd block (taken over, freed when refused).
     void streamCallBack(std::complex<float>* samples, int count);
     // Stream thread: a trailer brought a new radio context, passed on
-    // (rfContextCallBack) at the pace of RadioContextPacer.
+    // (rfContextCallBack) on this object's thread, newest first.
     void contextArrived(const remote_rf_context* context);
-    // Stream thread: passes a changed centre or rate, station position or azimuth on.
+    // Passes a changed centre or rate, station position or azimuth on.
     void rfContextCallBack(const remote_rf_context* context);
 
     // Blocks waiting to be fetched.
@@ -151,9 +150,10 @@ private:
     SrvSource* m_source = nullptr;
     SrvServer* m_server = nullptr;
     std::unique_ptr<SampleFifo> m_queue;
-    RadioContextTracker m_contextTracker; // stream thread only
-    RadioContextPacer m_contextPacer{
-        [this](const remote_rf_context& context) { rfContextCallBack(&context); }};
+    RadioContextTracker m_contextTracker; // rfContextCallBack's alone
+    // The newest radio context, passed on on this object's thread.
+    Mailbox<remote_rf_context> m_contexts{
+        RadioContextTracker::FollowIntervalMs, [this](remote_rf_context context, qint64) { rfContextCallBack(&context); }};
     char m_name[255] = "INVALID";
     std::string m_key;
     // Set from the GUI thread, read on the engine thread.

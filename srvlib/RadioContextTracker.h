@@ -30,6 +30,11 @@ struct RadioContextChanges
 class RadioContextTracker
 {
 public:
+    // What a server reports at its own pace is followed at most once per
+    // this, newest first: a burst of contexts gives one retune, one station
+    // move and one turn of the antenna per interval.
+    static constexpr int64_t FollowIntervalMs = 200;
+
     RadioContextChanges take(const remote_rf_context& context, double stationLongitude, double stationLatitude,
                              float antennaAzimuth);
 

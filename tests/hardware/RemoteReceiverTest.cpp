@@ -395,7 +395,7 @@ TEST_F(RemoteReceiverTest, ABurstOfContextsIsFollowedNewestFirstAtMostOncePerInt
                std::fabs(station.longitude() - newest.longitude()) < 1e-4;
     }));
     // Every context was applied within this time: at most one per interval.
-    const qint64 allowed = 2 + clock.elapsed() / RadioContextPacer::IntervalMs;
+    const qint64 allowed = 2 + clock.elapsed() / RadioContextTracker::FollowIntervalMs;
     ASSERT_TRUE(
         waitFor([&] { return !retuned.isEmpty() && retuned.last().at(0).toLongLong() == kNewestCentre; }));
     receiver->finalizeRXEngine();
