@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Mailbox.h"
 #include "engine/TuningBand.h"
 #include "engine/demod/Demodulator.h"
 #include "srvlib/VantorCBHandler.h"
@@ -191,6 +192,11 @@ public:
     // Guards the demodulator slots and filter changes.
     QSemaphore* demodLock = nullptr;
 
+    // A recording's band is announced at most once per this: a recording whose
+    // centre changes at every block must not send the window an announcement of
+    // both channels per block.
+    static constexpr qint64 PlayedBandAnnouncementMs = 50;
+
     // The receiver's sample rate as blocks_per_fetch (about one block per 16384 samples
     // per second, 3 to 512) and the display length follow it.
     static int fullbandFftLengthFor(int rate);
@@ -284,8 +290,11 @@ private:
     void announceEdges(int channel, float low, float high, bool updateUI);
     // Uninstalls the channel's demodulator, if any, and empties its slot; under demodLock.
     void takeOff(int channel);
-    // The channels' rate, announced; the offsets are left to the caller.
-    void rerateChannels(int rate);
+    // The channels' rate, announced unless asked not to; the offsets are left to the caller.
+    void rerateChannels(int rate, bool announce = true);
+    // The band in force as the engine holds it now: its rate when it is not the
+    // one last announced, then both channels.
+    void announceBandInForce();
     // The live receiver's rate changed under the channels (a remote server's
     // reply or report): the channels and the live blocks take it, announced;
     // the offsets are left to the caller. Nothing while a recording plays.
@@ -298,8 +307,9 @@ private:
     // make of their channels end. Once per playback.
     void enterRecordingBand();
     // The band of the block being played (its centre and rate) comes into
-    // force; both channels are announced when the centre moved, and a channel
-    // beyond the band comes to its nearest edge.
+    // force, and a channel beyond the band comes to its nearest edge; a
+    // change is announced (announceBandInForce) at most once per
+    // PlayedBandAnnouncementMs, as the engine holds the band then.
     void followRecordingBand(qint64 centre, int rate);
     // The playback ended: both channels return to the live band with the live
     // offsets kept at its start (within the live rate), announced.
@@ -369,6 +379,9 @@ private:
     std::atomic<int> liveOffsetHz[ChannelCount] = {{0}, {0}};
     std::atomic<float> rxGain{10.0f};
     std::atomic<int> rxSampleRate{InitialSampleRate};
+    // The rate last announced (MSG_SamplingRateChanged).
+    std::atomic<int> announcedRate{InitialSampleRate};
+    Mailbox<bool> playedBand{PlayedBandAnnouncementMs, [this](bool, qint64) { announceBandInForce(); }, this};
     Demodulator* demodulator[ChannelCount] = {nullptr, nullptr}; // under demodLock
     std::atomic<int> lastState{0};
     std::atomic<int> state{0};

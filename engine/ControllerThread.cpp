@@ -199,18 +199,16 @@ void Controller::followRecordingBand(qint64 centre, int rate)
 {
     const bool rerated = rate > 0 && rate != rxSampleRate.load();
     if (rerated)
-        rerateChannels(rate);
-    bool inside[ChannelCount];
+        rerateChannels(rate, false);
+    bool broughtWithin = false;
     for (int channel = 0; channel < ChannelCount; ++channel)
-        inside[channel] = bringWithin(channel, rxSampleRate.load() / 2);
+        broughtWithin = bringWithin(channel, rxSampleRate.load() / 2) || broughtWithin;
     // The centre last: whoever sees the recording's centre sees its band whole.
     const bool moved = hwCenter.exchange(centre) != centre;
     // Another band (a centre or a rate) is announced with each channel, which
     // the panels measure the band they tune in from.
-    for (int channel = 0; channel < ChannelCount; ++channel) {
-        if (inside[channel] || moved || rerated)
-            announceChannel(channel);
-    }
+    if (broughtWithin || moved || rerated)
+        playedBand.post(true);
 }
 
 void Controller::returnToLiveBand()

@@ -400,12 +400,24 @@ int Controller::getSampleRate()
     return hardware->getActualRxSampleRate();
 }
 
-void Controller::rerateChannels(int rate)
+void Controller::rerateChannels(int rate, bool announce)
 {
     rxSampleRate = rate;
     main_channelizer->setInputRate(rate);
     beacon_channelizer->setInputRate(rate);
+    if (!announce)
+        return;
+    announcedRate = rate;
     emit MSG_SamplingRateChanged(rate);
+}
+
+void Controller::announceBandInForce()
+{
+    const int rate = rxSampleRate.load();
+    if (announcedRate.exchange(rate) != rate)
+        emit MSG_SamplingRateChanged(rate);
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        announceChannel(channel);
 }
 
 bool Controller::bringWithin(int channel, int halfRate)
