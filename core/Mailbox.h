@@ -18,7 +18,9 @@
 // The one door from a thread that gets things at someone else's pace (a
 // server's streams, a recording played, a serial device) to the thread that
 // acts on them, most often the window's. What is posted waits in a box that
-// holds one delivery: a newer posting replaces the one waiting. The box is
+// holds one delivery: a newer posting replaces the one waiting, or joins it
+// when the mailbox is given a merge (a bounded list that keeps the newest
+// of what came, for things that are each worth showing). The box is
 // delivered on the thread that made the mailbox, at most once per interval:
 // the first posting after a quiet interval at once (within the call when it
 // is posted on that thread, else as soon as that thread serves its events),
@@ -37,11 +39,25 @@ public:
     // The newest posting, and how many postings the delivery stands for
     // (itself and those it replaced).
     using Deliver = std::function<void(T newest, qint64 postings)>;
+    // How a posting joins the one held (on the posting thread, under the box's lock).
+    using Merge = std::function<void(T& held, T posted)>;
+
+    // For a mailbox of lists: the posted items follow those held, of which the
+    // newest bound are kept.
+    static Merge keepingNewest(int bound)
+    {
+        return [bound](T& held, T posted) {
+            held.append(std::move(posted));
+            if (held.size() > bound)
+                held.erase(held.begin(), held.begin() + (held.size() - bound));
+        };
+    }
 
     // The timer that waits for the end of an interval is a child of owner,
     // under name, when they are given.
-    Mailbox(qint64 intervalMs, Deliver deliver, QObject* owner = nullptr, const QString& name = QString())
-        : m_pace(intervalMs), m_deliver(std::move(deliver)), m_timer(new QTimer(owner))
+    Mailbox(qint64 intervalMs, Deliver deliver, QObject* owner = nullptr, const QString& name = QString(),
+            Merge merge = Merge())
+        : m_pace(intervalMs), m_deliver(std::move(deliver)), m_merge(std::move(merge)), m_timer(new QTimer(owner))
     {
         m_timer->setObjectName(name);
         m_timer->setSingleShot(true);
@@ -68,8 +84,11 @@ public:
             std::lock_guard<std::mutex> guard(m_lock);
             if (!m_open)
                 return;
+            if (m_postings > 0 && m_merge)
+                m_merge(m_newest, std::move(value));
+            else
+                m_newest = std::move(value);
             m_merged += m_postings > 0 ? 1 : 0;
-            m_newest = std::move(value);
             ++m_postings;
             if (m_scheduled)
                 return;
@@ -95,7 +114,7 @@ public:
             m_timer->stop();
     }
 
-    // Postings replaced by a newer one before their delivery, since the start.
+    // Postings replaced by (or merged into) another before their delivery, since the start.
     qint64 merged() const
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -142,6 +161,7 @@ private:
     Pace m_pace;
     SteadyClockMs m_clock = steadyClockMs;
     Deliver m_deliver;
+    Merge m_merge;
     QPointer<QTimer> m_timer;
 
     mutable std::mutex m_lock; // the box, shared with the posting threads

@@ -6,12 +6,14 @@
 #include "srvlib/VantorCBHandler.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMetaType>
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 class AudioOutput;
 class CAgc;
@@ -196,6 +198,12 @@ public:
     // centre changes at every block must not send the window an announcement of
     // both channels per block.
     static constexpr qint64 PlayedBandAnnouncementMs = 50;
+    // What the server's session brings reaches the window at most once per
+    // SessionDeliveryMs, with the newest SessionBatch messages: a server that
+    // sends more (a thousand spots a second and up) has the older ones left out
+    // (logged at most once a minute, with their count).
+    static constexpr qint64 SessionDeliveryMs = 100;
+    static constexpr int SessionBatch = 100;
 
     // The receiver's sample rate as blocks_per_fetch (about one block per 16384 samples
     // per second, 3 to 512) and the display length follow it.
@@ -208,7 +216,8 @@ public:
     static int reducedBlocksPerFetch(int blocks);
 
     // The remote server's session channel (ControllerSession.cpp): called on
-    // the session thread, each turned into signals.
+    // the session thread, each turned into signals on the window's thread at
+    // the pace of SessionDeliveryMs.
     void linkClosed() override;
     void linkLost() override;
     void txtMsg(const char* from, const char* msg) override;
@@ -382,6 +391,16 @@ private:
     // The rate last announced (MSG_SamplingRateChanged).
     std::atomic<int> announcedRate{InitialSampleRate};
     Mailbox<bool> playedBand{PlayedBandAnnouncementMs, [this](bool, qint64) { announceBandInForce(); }, this};
+    // The session's text messages, spots, indicator values and its end, in
+    // the order they came: the newest SessionBatch of them reach the window's
+    // thread, as signals, at most once per SessionDeliveryMs.
+    Mailbox<QList<std::function<void()>>> sessionEvents{
+        SessionDeliveryMs,
+        [this](QList<std::function<void()>> events, qint64 postings) { deliverSessionEvents(events, postings); },
+        this, QString(), Mailbox<QList<std::function<void()>>>::keepingNewest(SessionBatch)};
+    void deliverSessionEvents(const QList<std::function<void()>>& events, qint64 postings);
+    qint64 leftOutSessionEvents = 0; // window thread
+    Pace leftOutReports{60000};      // window thread: a log line a minute at most
     Demodulator* demodulator[ChannelCount] = {nullptr, nullptr}; // under demodLock
     std::atomic<int> lastState{0};
     std::atomic<int> state{0};

@@ -1,9 +1,10 @@
 // The door from a thread that gets things at a peer's pace to the thread that
 // acts on them: the first posting at once, those within the interval after a
 // delivery held (a newer one replacing an older), the newest delivered once the
-// interval is over with the count of postings it stands for; a flood from
-// another thread costs the receiving thread one call in its queue and one
-// delivery per interval; nothing is delivered once the mailbox is closed.
+// interval is over with the count of postings it stands for (a mailbox of
+// lists keeping the newest of what came); a flood from another thread costs
+// the receiving thread one call in its queue and one delivery per interval;
+// nothing is delivered once the mailbox is closed.
 #include "WaitFor.h"
 #include "core/Mailbox.h"
 
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -108,6 +110,28 @@ TEST(Mailbox, AFloodFromAnotherThreadIsDeliveredNewestFirstAtMostOncePerInterval
     }
     EXPECT_EQ(counted, Postings);
     EXPECT_EQ(box.merged(), Postings - qint64(delivered.size()));
+}
+
+// A mailbox of lists (things each worth showing, a chat's lines): what comes
+// within an interval joins what is held, of which the newest are kept, in order.
+TEST(Mailbox, AListMailboxKeepsTheNewestOfWhatCameInOrder)
+{
+    constexpr qint64 I = 200;
+    qint64 now = 1000;
+    std::vector<std::pair<QList<int>, qint64>> delivered;
+    Mailbox<QList<int>> box(
+        I, [&](QList<int> items, qint64 postings) { delivered.emplace_back(items, postings); }, nullptr, QString(),
+        Mailbox<QList<int>>::keepingNewest(3));
+    box.setClock([&] { return now; });
+    box.post({1});
+    for (int i = 2; i <= 6; ++i)
+        box.post({i});
+    box.post({7, 8});
+    ASSERT_EQ(delivered.size(), 1u);
+    now += I;
+    ASSERT_TRUE(waitFor([&] { return delivered.size() == 2; }));
+    EXPECT_EQ(delivered[0], std::make_pair(QList<int>{1}, qint64(1)));
+    EXPECT_EQ(delivered[1], std::make_pair((QList<int>{6, 7, 8}), qint64(6)));
 }
 
 // Closed (its owner going while it still serves events): what was held is

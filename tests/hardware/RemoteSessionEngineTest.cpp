@@ -16,6 +16,7 @@
 #include "srvlib/SrvRegistry.h"
 #include "srvlib/SrvServer.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -109,6 +110,40 @@ TEST_F(RemoteSessionEngineTest, SessionMessagesBecomeSignalsAndALostLinkSwitches
     EXPECT_EQ(events, expected);
     EXPECT_FALSE(engine.channelOn[0]);
     EXPECT_FALSE(engine.channelOn[1]);
+}
+
+// A server that sends its session messages faster than anyone reads them: the
+// window's thread gets them in order, a batch of the newest at most once per
+// interval, and the log tells, once, how many were left out.
+TEST_F(RemoteSessionEngineTest, ABurstOfSessionMessagesReachesTheWindowAsTheNewestAtMostOncePerInterval)
+{
+    constexpr int Burst = 3000;
+    ProgramLog::capture();
+    std::string burst;
+    for (int i = 1; i <= Burst; ++i)
+        burst += sessionFrame(i % 3 == 0 ? spotMessage("S" + std::to_string(i), "48.5", "-1.25", "145.5", "15")
+                                         : textMessage("BOB", std::to_string(i)));
+    StreamScript script;
+    script.pieces = {burst};
+    script.holdOpen = true;
+    server.peer.setStream("sessions/datas", script);
+    QElapsedTimer clock;
+    clock.start();
+    engine.setReceiverHardware(&receiver);
+    const QString newest = QStringLiteral("spot S%1 ").arg(Burst);
+    ASSERT_TRUE(waitFor([&] { return events.size() >= 2 && events.at(events.size() - 2).startsWith(newest); }))
+        << events.size() << " events";
+    const qint64 batches = 2 + clock.elapsed() / Controller::SessionDeliveryMs;
+    const QStringList told = events.filter(QRegularExpression("^(txt|spot) "));
+    EXPECT_LE(told.size(), batches * Controller::SessionBatch);
+    // In the order they came.
+    int previous = 0;
+    for (const QString& event : told) {
+        const int number = event.startsWith("txt") ? event.section('|', 1).toInt() : event.section(' ', 1, 1).mid(1).toInt();
+        EXPECT_GT(number, previous) << event.toStdString();
+        previous = number;
+    }
+    EXPECT_EQ(ProgramLog::messages().filter("session messages of the server left out").size(), 1);
 }
 
 TEST_F(RemoteSessionEngineTest, ARemoteCentreMoveKeepsTheChannelsOnTheirFrequencies)
