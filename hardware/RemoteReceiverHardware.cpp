@@ -424,8 +424,10 @@ void RemoteReceiverHardware::streamCallBack(Sample* samples, int count)
     if (samples == nullptr)
         return;
     if (count <= 0 || m_queue->enqueue(samples, count, 0, nullptr) <= 0) {
-        if (count != 0) // an empty block is no refusal
-            qDebug() << "RemoteReceiverHW streamCallBack() qs < 0";
+        // An empty block is no refusal; a full queue refuses block after block.
+        if (count != 0 && m_refusedBlockLines.arrive(steadyClockMs()))
+            qDebug().noquote() << "RemoteReceiverHW streamCallBack() qs < 0" +
+                                      QString::fromStdString(sinceTheLineBefore(m_refusedBlockLines));
         std::free(samples);
     }
 }

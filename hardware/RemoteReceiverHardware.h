@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/ReceiverHardware.h"
 #include "core/Mailbox.h"
+#include "engine/ReceiverHardware.h"
+#include "platform/Pace.h"
 #include "srvlib/RadioContextTracker.h"
 #include "srvlib/RemoteRfContext.h"
 
@@ -105,7 +106,8 @@ public:
     void setppmError(double ppm) override;
     double getppmError() override;
 
-    // Stream thread: queues a malloc'd block (taken over, freed when refused).
+    // Stream thread: queues a malloc'd block (taken over, freed when refused:
+    // told at most once a minute, with the count).
     void streamCallBack(std::complex<float>* samples, int count);
     // Stream thread: a trailer brought a new radio context, passed on
     // (rfContextCallBack) on this object's thread, newest first.
@@ -154,6 +156,7 @@ private:
     // The newest radio context, passed on on this object's thread.
     Mailbox<remote_rf_context> m_contexts{
         RadioContextTracker::FollowIntervalMs, [this](remote_rf_context context, qint64) { rfContextCallBack(&context); }};
+    Pace m_refusedBlockLines{PeerLogEveryMs}; // stream thread only
     char m_name[255] = "INVALID";
     std::string m_key;
     // Set from the GUI thread, read on the engine thread.

@@ -66,7 +66,8 @@ public:
     ~FrontPanel() override;
 
     void setHardwareProvider(RadioHardwareProvider* provider) { hardwareProvider = provider; }
-    // The band choices; the segments stay owned by the caller.
+    // The band choices; the segments stay owned by the caller. A long name is
+    // shown cut (with an ellipsis), whole in the item's tool tip.
     void setBandPlan(const QList<dbRadioSegment*>& segments);
     // Attaches the engine once; null and a second engine are ignored.
     void setController(Controller* controller);

@@ -264,7 +264,9 @@ void FrontPanel::SLOT_selectBand(int index)
         return;
     const qint64 start = qint64(segment->FSTART);
     const qint64 stop = qint64(segment->FSTOP);
-    if (!controller->setHwCenterFreq(start + (stop - start) / 2, true)) {
+    // The middle of any two limits a band file may hold, without overflow.
+    const qint64 middle = start / 2 + stop / 2 + (start % 2 + stop % 2) / 2;
+    if (!controller->setHwCenterFreq(middle, true)) {
         // Refused (a channel locked, a recording playing): the box, and the map
         // with it, stay on the band chosen before.
         const QSignalBlocker blocker(bandCombo);

@@ -38,6 +38,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -49,6 +50,9 @@ namespace {
 constexpr int FrequencyDigits = 11;
 constexpr int FrequencyResolution = 10;
 constexpr int UnitMHz = 2;
+// Average characters of a band's name the band box shows: a server's names
+// may be long enough to make the window wider than the screen.
+constexpr int BandNameShownChars = 24;
 
 } // namespace
 
@@ -57,9 +61,14 @@ void FrontPanel::setBandPlan(const QList<dbRadioSegment*>& segments)
     bandPlan = segments;
     bandCombo->clear();
     bandCombo->addItem(tr("General"));
+    const QFontMetrics metrics = bandCombo->fontMetrics();
+    const int shownWidth = metrics.averageCharWidth() * BandNameShownChars;
     for (dbRadioSegment* segment : segments) {
-        if (segment != nullptr)
-            bandCombo->addItem(segment->NAME, QVariant::fromValue(static_cast<void*>(segment)));
+        if (segment == nullptr)
+            continue;
+        bandCombo->addItem(metrics.elidedText(segment->NAME, Qt::ElideRight, shownWidth),
+                           QVariant::fromValue(static_cast<void*>(segment)));
+        bandCombo->setItemData(bandCombo->count() - 1, segment->NAME, Qt::ToolTipRole);
     }
     bandCombo->setCurrentIndex(0);
 }

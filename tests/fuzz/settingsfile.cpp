@@ -3,7 +3,6 @@
 // added. The rewrite either refuses with a reason or gives a text that reads
 // as exactly the keys and values asked, and every value written reads back.
 #include "Require.h"
-#include "QuietQt.h"
 #include "core/IniRewrite.h"
 #include "core/IniText.h"
 #include "core/IniValue.h"
@@ -12,8 +11,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = (silenceQtMessages(), true);
-    (void)quiet;
     // The last byte chooses what changes; the rest is the file.
     const quint8 choice = size > 0 ? data[size - 1] : 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size > 0 ? size - 1 : 0));

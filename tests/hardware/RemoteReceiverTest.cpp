@@ -14,6 +14,7 @@
 #include "engine/board/BoardSettings.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "map/geo/GeoTools.h"
+#include "platform/Pace.h"
 #include "srvlib/RemoteStream.h"
 #include "srvlib/SrvRegistry.h"
 #include "srvlib/SrvServer.h"
@@ -278,6 +279,24 @@ TEST_F(RemoteReceiverTest, AnEmptyBlockIsDroppedWithoutARefusal)
     for (int i = 0; i < 202; ++i)
         receiver->streamCallBack(newBlock(16), 16);
     EXPECT_EQ(debug.lines().filter("qs < 0").size(), 1);
+}
+
+// A server flooding a receiver whose queue is full: its refusals are told at
+// most once a minute.
+TEST_F(RemoteReceiverTest, AFullQueueTellsItsRefusalsAtMostOnceAMinute)
+{
+    const int flood = 20000;
+    for (int i = 0; i < 201; ++i)
+        receiver->streamCallBack(newBlock(16), 16);
+    DebugCapture debug;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < flood; ++i)
+        receiver->streamCallBack(newBlock(16), 16);
+    const qint64 lines = debug.lines().filter("qs < 0").size();
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 1 + timer.elapsed() / PeerLogEveryMs)
+        << flood << " refused in " << timer.elapsed() << " ms";
 }
 
 TEST_F(RemoteReceiverTest, RadioContextIsPassedOnOnlyWhenItChanges)

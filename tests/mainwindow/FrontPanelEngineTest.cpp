@@ -44,6 +44,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
@@ -529,6 +530,35 @@ TEST_F(FrontPanelEngine, BandChoiceCentresTheReceiverOnTheSegment)
     EXPECT_EQ(selected.last(), (QList<QVariant>{qlonglong(-1), qlonglong(-1)}));
     w.setBandPlan({});
     EXPECT_EQ(w.bandBox()->count(), 1);
+}
+
+// A server's band plan may name a band with a thousand characters: the box
+// shows it cut, whole in its tool tip, and the window grows by little more
+// than for a short name (it grew by the whole name, wider than the screen).
+TEST_F(FrontPanelEngine, ALongBandNameIsShownCutAndTheWindowKeepsItsWidth)
+{
+    dbRadioSegment shortBand;
+    shortBand.NAME = "2m";
+    shortBand.FSTART = 144000000;
+    shortBand.FSTOP = 146000000;
+    dbRadioSegment longBand;
+    longBand.NAME = QString(1000, QLatin1Char('W'));
+    longBand.FSTART = shortBand.FSTART;
+    longBand.FSTOP = shortBand.FSTOP;
+    FrontPanel& w = attached();
+    w.setBandPlan({&shortBand});
+    const int usualWidth = w.minimumSizeHint().width();
+
+    w.setBandPlan({&longBand});
+    const QString shown = w.bandBox()->itemText(1);
+    EXPECT_LT(shown.size(), 100);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longBand.NAME.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(w.bandBox()->itemData(1, Qt::ToolTipRole).toString(), longBand.NAME);
+    w.bandBox()->setCurrentIndex(1);
+    EXPECT_EQ(engine->getRxCenterFreq(), 145000000);
+    const int screenWidth = w.screen()->availableGeometry().width();
+    EXPECT_LE(w.minimumSizeHint().width() - usualWidth, screenWidth / 4);
 }
 
 TEST_F(FrontPanelEngine, PlayButtonStaysOffWhenTheFileDialogIsCancelled)
