@@ -394,11 +394,16 @@ private:
     // The session's text messages, spots, indicator values and its end, in
     // the order they came: the newest SessionBatch of them reach the window's
     // thread, as signals, at most once per SessionDeliveryMs.
-    Mailbox<QList<std::function<void()>>> sessionEvents{
+    struct SessionEvent
+    {
+        std::function<void()> emitIt; // its signal
+        bool spot;
+    };
+    Mailbox<QList<SessionEvent>> sessionEvents{
         SessionDeliveryMs,
-        [this](QList<std::function<void()>> events, qint64 postings) { deliverSessionEvents(events, postings); },
-        this, QString(), Mailbox<QList<std::function<void()>>>::keepingNewest(SessionBatch)};
-    void deliverSessionEvents(const QList<std::function<void()>>& events, qint64 postings);
+        [this](QList<SessionEvent> events, qint64 postings) { deliverSessionEvents(events, postings); }, this,
+        QString(), Mailbox<QList<SessionEvent>>::keepingNewest(SessionBatch)};
+    void deliverSessionEvents(const QList<SessionEvent>& events, qint64 postings);
     qint64 leftOutSessionEvents = 0; // window thread
     Pace leftOutReports{60000};      // window thread: a log line a minute at most
     Demodulator* demodulator[ChannelCount] = {nullptr, nullptr}; // under demodLock

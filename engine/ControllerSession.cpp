@@ -90,49 +90,56 @@ void Controller::SLOT_RemoteWasRetuned(qlonglong newF, int newSR)
 
 void Controller::linkClosed()
 {
-    sessionEvents.post({[this] {
-        turnChannelOff(0);
-        turnChannelOff(1);
-        emit MSG_VantorLinkClosed();
-    }});
+    sessionEvents.post({{[this] {
+                             turnChannelOff(0);
+                             turnChannelOff(1);
+                             emit MSG_VantorLinkClosed();
+                         },
+                         false}});
 }
 
 void Controller::linkLost()
 {
-    sessionEvents.post({[this] {
-        turnChannelOff(0);
-        turnChannelOff(1);
-        emit MSG_VantorLinkLost();
-    }});
+    sessionEvents.post({{[this] {
+                             turnChannelOff(0);
+                             turnChannelOff(1);
+                             emit MSG_VantorLinkLost();
+                         },
+                         false}});
 }
 
 void Controller::txtMsg(const char* from, const char* msg)
 {
     const QString sender = localText(from);
     const QString text = lineText(msg != nullptr ? QString::fromUtf8(msg) : QString());
-    sessionEvents.post({[this, sender, text] { emit MSG_VantorTxtMsg(sender, text); }});
+    sessionEvents.post({{[this, sender, text] { emit MSG_VantorTxtMsg(sender, text); }, false}});
 }
 
 void Controller::spot(const char* name, double latitude, double longitude, double frequencyMHz,
                       int lifeTimeMinutes)
 {
     const QString spotName = localText(name);
-    sessionEvents.post({[=] {
-        emit MSG_VantorSpot(spotName, latitude, longitude, frequencyMHz, lifeTimeMinutes);
-        emit MSG_RefreshBookmarks();
-    }});
+    sessionEvents.post(
+        {{[=] { emit MSG_VantorSpot(spotName, latitude, longitude, frequencyMHz, lifeTimeMinutes); }, true}});
 }
 
 void Controller::updateIndicator(const char* name, const char*, double value)
 {
     const QString indicator = localText(name);
-    sessionEvents.post({[this, indicator, value] { emit MSG_VantorUpdateIndicator(indicator, value); }});
+    sessionEvents.post({{[this, indicator, value] { emit MSG_VantorUpdateIndicator(indicator, value); }, false}});
 }
 
-void Controller::deliverSessionEvents(const QList<std::function<void()>>& events, qint64 postings)
+void Controller::deliverSessionEvents(const QList<SessionEvent>& events, qint64 postings)
 {
-    for (const std::function<void()>& event : events)
-        event();
+    int lastSpot = -1;
+    for (int i = 0; i < events.size(); ++i)
+        lastSpot = events[i].spot ? i : lastSpot;
+    for (int i = 0; i < events.size(); ++i) {
+        events[i].emitIt();
+        // The displays take the batch's spots from the bookmark store in one redraw.
+        if (i == lastSpot)
+            emit MSG_RefreshBookmarks();
+    }
     leftOutSessionEvents += postings - events.size();
     if (leftOutSessionEvents > 0 && leftOutReports.arrive(steadyClockMs())) {
         QLogger::logWarning(LogModule, QStringLiteral("Controller: %1 session messages of the server left out, "
