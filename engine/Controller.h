@@ -306,7 +306,8 @@ private:
     void announceBandInForce();
     // The live receiver's rate changed under the channels (a remote server's
     // reply or report): the channels and the live blocks take it, announced;
-    // the offsets are left to the caller. Nothing while a recording plays.
+    // the offsets are left to the caller. Nothing while a recording plays, nor
+    // during a remote receiver's reception (takeFetchedRate then).
     void followReceiverRate();
     // Brings the channel's oscillator to the nearest edge of a band of
     // halfRate when it lies beyond it; true when it moved.
@@ -358,6 +359,9 @@ private:
     bool routeBlock(void* block, int count, bool live, qint64 centre, float rate);
     void recordBlock(const void* block, int count, qint64 centre, float rate);
     void reportPowerLevels();
+    // The rate the receiver sent the fetched block at (0: not told) becomes the
+    // rate of reception, of the channels, of the fetches and of the displays.
+    void takeFetchedRate(int rate);
     // Reception ended with the receiver's stream: both channels go off, and the
     // user is told.
     void channelsOffForEndedStream();

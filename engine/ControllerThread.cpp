@@ -14,6 +14,7 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/record/Mp3FileWriter.h"
 #include "engine/record/SDRFileReader.h"
+#include "engine/record/RfFormat.h"
 #include "engine/record/SDRFileWriter.h"
 
 #include "core/AntennaSystem.h"
@@ -388,7 +389,7 @@ void Controller::receive()
         }
         backoff.reset();
         const qint64 centre = hwCenter.load();
-        // A rate change during reception holds from the next block on.
+        takeFetchedRate(hardware->fetchedSampleRate());
         const float rate = float(receptionRate.load());
         recordBlock(block, count, centre, rate);
         if (!routeBlock(block, count, true, centre, rate)) {
@@ -401,6 +402,18 @@ void Controller::receive()
     hardware->finalizeRXEngine();
     if (streamEnded)
         channelsOffForEndedStream();
+}
+
+void Controller::takeFetchedRate(int rate)
+{
+    if (rate < RfFormat::MinSampleRate || rate > RfFormat::MaxSampleRate || rate == receptionRate.load())
+        return;
+    // The channels, the fetches and the displays take the rate with the first
+    // block sent at it, as "Marche" does: neither the blocks before it nor those
+    // after are worked at another rate than their own.
+    receptionRate = rate;
+    sizeFetchesFor(rate);
+    setSampleRate(rate);
 }
 
 void Controller::channelsOffForEndedStream()

@@ -432,10 +432,12 @@ bool Controller::bringWithin(int channel, int halfRate)
 
 void Controller::followReceiverRate()
 {
-    // Only a rate a receiver can have; a recording's rate stays in force while it plays.
+    // Only a rate a receiver can have; a recording's rate stays in force while
+    // it plays. During reception a receiver that tells the rate of each fetch
+    // has the engine thread take it with the first block sent at it.
     const int rate = hardware->getActualRxSampleRate();
     if (centreFromRecording.load() || rate < RfFormat::MinSampleRate || rate > RfFormat::MaxSampleRate ||
-        rate == rxSampleRate.load())
+        rate == rxSampleRate.load() || (receivingLive() && hardware->getType() == ReceiverHardware::Orvex_Remote))
         return;
     receptionRate = rate;
     rerateChannels(rate);

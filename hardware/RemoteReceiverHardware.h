@@ -100,6 +100,10 @@ public:
     // The stream started by prepareRXEngine has ended on its own (the server
     // ended or dropped it, or fell silent) and every block it brought was fetched.
     bool hasStreamEnded() override;
+    // The rate the server sent the last fetch's samples at: a fetch takes the
+    // samples of one rate only, those queued before a report of a new rate
+    // keeping the old one.
+    int fetchedSampleRate() override;
     void dc_remove() override;
     void setIQCorrectionFactors(float gainI, float gainQ, float gainC) override;
     void getIQCorrectionFactors(float* gainI, float* gainQ, float* gainC) override;
@@ -117,7 +121,7 @@ public:
 
     // Blocks waiting to be fetched.
     int queuedBlocks() const;
-    // How long a fetch of that many samples gathers (see FetchMargin).
+    // How long a fetch of that many samples gathers at the rate they arrive at (see FetchMargin).
     int fetchBoundMs(size_t samples) const;
 
     // The engine that takes this receiver becomes its server's session
@@ -166,5 +170,16 @@ private:
     std::atomic<int> m_watermark{0};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_dataArrived{false};
+    // The rate the blocks arriving now are sent at: the listed one at a start,
+    // then each rate a radio context reports (stream thread, and the start).
+    std::atomic<int> m_arrivingRate{0};
+    // Engine thread: the rate of the last fetch, and the first block of
+    // another rate, kept for the next fetch.
+    int m_fetchedRate = 0;
+    std::complex<float>* m_nextBlock = nullptr;
+    int m_nextCount = 0;
+    int m_nextRate = 0;
+    // Engine thread: frees the block kept for the next fetch.
+    void dropNextBlock();
     bool m_handlerSet = false;
 };

@@ -37,6 +37,9 @@ public:
 
     RadioContextChanges take(const remote_rf_context& context, double stationLongitude, double stationLatitude,
                              float antennaAzimuth);
+    // The rate a context reports, as take() would read it: 0 when not known
+    // (or the whole context is one take() ignores).
+    static int reportedRate(const remote_rf_context& context);
 
 private:
     bool m_hasLast = false;
