@@ -18,9 +18,8 @@
 // The one door from a thread that gets things at someone else's pace (a
 // server's streams, a recording played, a serial device) to the thread that
 // acts on them, most often the window's. What is posted waits in a box that
-// holds one delivery: a newer posting replaces the one waiting, or joins it
-// when the mailbox is given a merge (a bounded list that keeps the newest
-// of what came, for things that are each worth showing). The box is
+// holds one delivery: a newer posting replaces the one waiting (or, for a
+// mailbox of lists, joins a bounded list of them). The box is
 // delivered on the thread that made the mailbox, at most once per interval:
 // the first posting after a quiet interval at once (within the call when it
 // is posted on that thread, else as soon as that thread serves its events),
@@ -39,30 +38,40 @@ public:
     // The newest posting, and how many postings the delivery stands for
     // (itself and those it replaced).
     using Deliver = std::function<void(T newest, qint64 postings)>;
-    // How a posting joins the one held (on the posting thread, under the box's lock).
-    using Merge = std::function<void(T& held, T posted)>;
-
-    // For a mailbox of lists: the posted items follow those held, of which the
-    // newest bound are kept.
-    static Merge keepingNewest(int bound)
-    {
-        return [bound](T& held, T posted) {
-            held.append(std::move(posted));
-            if (held.size() > bound)
-                held.erase(held.begin(), held.begin() + (held.size() - bound));
-        };
-    }
 
     // The timer that waits for the end of an interval is a child of owner,
     // under name, when they are given.
-    Mailbox(qint64 intervalMs, Deliver deliver, QObject* owner = nullptr, const QString& name = QString(),
-            Merge merge = Merge())
-        : m_pace(intervalMs), m_deliver(std::move(deliver)), m_merge(std::move(merge)), m_timer(new QTimer(owner))
+    Mailbox(qint64 intervalMs, Deliver deliver, QObject* owner = nullptr, const QString& name = QString())
+        : m_pace(intervalMs), m_deliver(std::move(deliver)), m_timer(new QTimer(owner))
     {
         m_timer->setObjectName(name);
         m_timer->setSingleShot(true);
         m_timer->setTimerType(Qt::PreciseTimer);
         QObject::connect(m_timer, &QTimer::timeout, [this] { servePending(); });
+    }
+
+    // For a mailbox of lists, whose postings are each worth showing (a chat's
+    // lines): a posting joins what is held, of which the newest `kept` items
+    // stay (those left out are counted: leftOut()), and a delivery carries the
+    // oldest `perDelivery` of them at most, the others waiting for the next
+    // interval. Set before the first posting.
+    void deliverAsLists(int kept, int perDelivery)
+    {
+        m_merge = [this, kept](T& held, T posted) {
+            held.append(std::move(posted));
+            if (held.size() > kept) {
+                m_leftOut += held.size() - kept;
+                held.erase(held.begin(), held.begin() + (held.size() - kept));
+            }
+        };
+        m_take = [perDelivery](T& held, bool* more) {
+            *more = held.size() > perDelivery;
+            if (!*more)
+                return std::move(held);
+            T first(held.begin(), held.begin() + perDelivery);
+            held.erase(held.begin(), held.begin() + perDelivery);
+            return first;
+        };
     }
 
     ~Mailbox()
@@ -84,11 +93,12 @@ public:
             std::lock_guard<std::mutex> guard(m_lock);
             if (!m_open)
                 return;
-            if (m_postings > 0 && m_merge)
+            if (m_holding && m_merge)
                 m_merge(m_newest, std::move(value));
             else
                 m_newest = std::move(value);
-            m_merged += m_postings > 0 ? 1 : 0;
+            m_merged += m_holding ? 1 : 0;
+            m_holding = true;
             ++m_postings;
             if (m_scheduled)
                 return;
@@ -120,6 +130,12 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return m_merged;
     }
+    // A mailbox of lists: the items left out, since the start.
+    qint64 leftOut() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_leftOut;
+    }
 
 private:
     // A posting came to an empty box: delivered now or at the interval's end.
@@ -145,29 +161,45 @@ private:
     {
         T newest;
         qint64 postings = 0;
+        bool more = false; // what the delivery leaves for the next interval
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            if (!m_open || m_postings == 0)
+            if (!m_open || !m_holding)
                 return;
-            newest = std::move(m_newest);
+            if (m_take) {
+                newest = m_take(m_newest, &more);
+            } else {
+                newest = std::move(m_newest);
+            }
             postings = m_postings;
             m_postings = 0;
-            m_scheduled = false;
+            m_holding = more;
+            m_scheduled = more;
         }
         m_deliver(std::move(newest), postings);
+        if (more) {
+            const qint64 now = m_clock();
+            m_pace.arrive(now);
+            m_timer->start(int(std::max<qint64>(1, m_pace.dueInMs(now))));
+        }
     }
 
     // The receiving thread's alone.
     Pace m_pace;
     SteadyClockMs m_clock = steadyClockMs;
     Deliver m_deliver;
-    Merge m_merge;
     QPointer<QTimer> m_timer;
 
     mutable std::mutex m_lock; // the box, shared with the posting threads
+    // How a posting joins the one held, and what of it one delivery carries
+    // (lists only: deliverAsLists); by default the newest replaces and goes whole.
+    std::function<void(T& held, T posted)> m_merge;
+    std::function<T(T& held, bool* more)> m_take;
     bool m_open = true;
     bool m_scheduled = false; // a wake-up is queued, or the timer waits for the interval's end
+    bool m_holding = false;   // a delivery waits in the box
     T m_newest{};
     qint64 m_postings = 0;
     qint64 m_merged = 0;
+    qint64 m_leftOut = 0;
 };

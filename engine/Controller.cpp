@@ -90,6 +90,7 @@ Controller::Controller(const QString& audioDevice)
     // runs: the mixer then also learns of the channels and demodulators set
     // before the first start.
     multiSdr->setController(this);
+    sessionEvents.deliverAsLists(SessionKept, SessionBatch);
 }
 
 Controller::~Controller()

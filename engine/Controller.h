@@ -198,12 +198,14 @@ public:
     // centre changes at every block must not send the window an announcement of
     // both channels per block.
     static constexpr qint64 PlayedBandAnnouncementMs = 50;
-    // What the server's session brings reaches the window at most once per
-    // SessionDeliveryMs, with the newest SessionBatch messages: a server that
-    // sends more (a thousand spots a second and up) has the older ones left out
-    // (logged at most once a minute, with their count).
+    // What the server's session brings reaches the window in order, at most
+    // SessionBatch messages every SessionDeliveryMs; a burst waits, up to the
+    // newest SessionKept (as many lines as the chat shows): a server that
+    // sends more for long (a thousand spots a second and up) has the older
+    // ones left out, logged at most once a minute with their count.
     static constexpr qint64 SessionDeliveryMs = 100;
     static constexpr int SessionBatch = 100;
+    static constexpr int SessionKept = 2000;
 
     // The receiver's sample rate as blocks_per_fetch (about one block per 16384 samples
     // per second, 3 to 512) and the display length follow it.
@@ -396,20 +398,18 @@ private:
     std::atomic<int> announcedRate{InitialSampleRate};
     Mailbox<bool> playedBand{PlayedBandAnnouncementMs, [this](bool, qint64) { announceBandInForce(); }, this};
     // The session's text messages, spots, indicator values and its end, in
-    // the order they came: the newest SessionBatch of them reach the window's
-    // thread, as signals, at most once per SessionDeliveryMs.
+    // the order they came, reach the window's thread as signals, SessionBatch
+    // at most once per SessionDeliveryMs; the newest SessionKept wait.
     struct SessionEvent
     {
         std::function<void()> emitIt; // its signal
         bool spot;
     };
     Mailbox<QList<SessionEvent>> sessionEvents{
-        SessionDeliveryMs,
-        [this](QList<SessionEvent> events, qint64 postings) { deliverSessionEvents(events, postings); }, this,
-        QString(), Mailbox<QList<SessionEvent>>::keepingNewest(SessionBatch)};
-    void deliverSessionEvents(const QList<SessionEvent>& events, qint64 postings);
-    qint64 leftOutSessionEvents = 0; // window thread
-    Pace leftOutReports{60000};      // window thread: a log line a minute at most
+        SessionDeliveryMs, [this](QList<SessionEvent> events, qint64) { deliverSessionEvents(events); }, this};
+    void deliverSessionEvents(const QList<SessionEvent>& events);
+    qint64 leftOutReported = 0;           // window thread
+    Pace leftOutReports{PeerLogEveryMs};  // window thread
     Demodulator* demodulator[ChannelCount] = {nullptr, nullptr}; // under demodLock
     std::atomic<int> lastState{0};
     std::atomic<int> state{0};

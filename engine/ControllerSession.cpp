@@ -129,7 +129,7 @@ void Controller::updateIndicator(const char* name, const char*, double value)
     sessionEvents.post({{[this, indicator, value] { emit MSG_VantorUpdateIndicator(indicator, value); }, false}});
 }
 
-void Controller::deliverSessionEvents(const QList<SessionEvent>& events, qint64 postings)
+void Controller::deliverSessionEvents(const QList<SessionEvent>& events)
 {
     int lastSpot = -1;
     for (int i = 0; i < events.size(); ++i)
@@ -140,13 +140,13 @@ void Controller::deliverSessionEvents(const QList<SessionEvent>& events, qint64 
         if (i == lastSpot)
             emit MSG_RefreshBookmarks();
     }
-    leftOutSessionEvents += postings - events.size();
-    if (leftOutSessionEvents > 0 && leftOutReports.arrive(steadyClockMs())) {
-        QLogger::logWarning(LogModule, QStringLiteral("Controller: %1 session messages of the server left out, "
-                                                      "more than %2 came within %3 ms")
-                                           .arg(leftOutSessionEvents)
-                                           .arg(SessionBatch)
-                                           .arg(SessionDeliveryMs));
-        leftOutSessionEvents = 0;
+    const qint64 leftOut = sessionEvents.leftOut();
+    if (leftOut > leftOutReported && leftOutReports.arrive(steadyClockMs())) {
+        QLogger::logWarning(LogModule,
+                            QStringLiteral("Controller: %1 session messages of the server left out, more than %2 "
+                                           "waited for the window")
+                                .arg(leftOut - leftOutReported)
+                                .arg(SessionKept));
+        leftOutReported = leftOut;
     }
 }

@@ -2,7 +2,7 @@
 // acts on them: the first posting at once, those within the interval after a
 // delivery held (a newer one replacing an older), the newest delivered once the
 // interval is over with the count of postings it stands for (a mailbox of
-// lists keeping the newest of what came); a flood from another thread costs
+// lists keeping the newest of what came, a few at a time); a flood from another thread costs
 // the receiving thread one call in its queue and one delivery per interval;
 // nothing is delivered once the mailbox is closed.
 #include "WaitFor.h"
@@ -113,25 +113,35 @@ TEST(Mailbox, AFloodFromAnotherThreadIsDeliveredNewestFirstAtMostOncePerInterval
 }
 
 // A mailbox of lists (things each worth showing, a chat's lines): what comes
-// within an interval joins what is held, of which the newest are kept, in order.
-TEST(Mailbox, AListMailboxKeepsTheNewestOfWhatCameInOrder)
+// joins what is held, of which the newest are kept (those left out counted),
+// and each delivery carries the oldest few, in order, the others waiting for
+// the next interval.
+TEST(Mailbox, AListMailboxDeliversTheNewestOfWhatCameAFewAtATimeInOrder)
 {
     constexpr qint64 I = 200;
     qint64 now = 1000;
     std::vector<std::pair<QList<int>, qint64>> delivered;
-    Mailbox<QList<int>> box(
-        I, [&](QList<int> items, qint64 postings) { delivered.emplace_back(items, postings); }, nullptr, QString(),
-        Mailbox<QList<int>>::keepingNewest(3));
+    Mailbox<QList<int>> box(I, [&](QList<int> items, qint64 postings) { delivered.emplace_back(items, postings); });
+    box.deliverAsLists(5, 2);
     box.setClock([&] { return now; });
     box.post({1});
     for (int i = 2; i <= 6; ++i)
         box.post({i});
     box.post({7, 8});
     ASSERT_EQ(delivered.size(), 1u);
-    now += I;
-    ASSERT_TRUE(waitFor([&] { return delivered.size() == 2; }));
-    EXPECT_EQ(delivered[0], std::make_pair(QList<int>{1}, qint64(1)));
-    EXPECT_EQ(delivered[1], std::make_pair((QList<int>{6, 7, 8}), qint64(6)));
+    EXPECT_EQ(box.leftOut(), 2); // 2 and 3
+    const auto deliveredAfterAnInterval = [&](size_t count) {
+        now += I;
+        return waitFor([&] { return delivered.size() == count; });
+    };
+    ASSERT_TRUE(deliveredAfterAnInterval(2));
+    ASSERT_TRUE(deliveredAfterAnInterval(3));
+    box.post({9});
+    ASSERT_TRUE(deliveredAfterAnInterval(4));
+    serveEventsPast(int(2 * I));
+    const std::vector<std::pair<QList<int>, qint64>> expected = {
+        {{1}, 1}, {{4, 5}, 6}, {{6, 7}, 0}, {{8, 9}, 1}};
+    EXPECT_EQ(delivered, expected);
 }
 
 // Closed (its owner going while it still serves events): what was held is
