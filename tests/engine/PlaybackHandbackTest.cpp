@@ -96,12 +96,16 @@ protected:
     {
         recordedAt = recordedRate;
         recordedAround = recordedCentre;
-        writeRecording(dir.file("elsewhere.orvex"), 20, 4096, float(recordedRate), double(recordedCentre));
+        // Blocks that outlast a display interval: the player takes them one per permit.
+        writeRecording(dir.file("elsewhere.orvex"), 20, recordedRate / 16, float(recordedRate),
+                       double(recordedCentre));
     }
     // Plays it from an idle engine until its band is in force.
     void play()
     {
         ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0 && !engine.isRFPlaying(); }));
+        // Permits an earlier playback left unused would let the whole file through at once.
+        blocks.tryAcquire(blocks.available());
         ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
         ASSERT_TRUE(waitFor([&] {
             return engine.engineState() == 4 && engine.getRxCenterFreq() == recordedAround &&

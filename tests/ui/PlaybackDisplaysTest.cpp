@@ -161,7 +161,8 @@ protected:
     void SetUp() override
     {
         receiver.setRxSampleRate(LiveRate);
-        writeRecording(dir.file("here.orvex"), 40, 16384, float(Rate), double(Centre));
+        // Blocks that outlast a display interval: the player takes them one per permit.
+        writeRecording(dir.file("here.orvex"), 40, Rate / 16, float(Rate), double(Centre));
         auto stepped = std::make_unique<SteppedPlaybackClock>(blocks);
         clock = stepped.get();
         engine.rfReader->setClock(std::move(stepped));
@@ -198,6 +199,8 @@ protected:
         showRxB();
         ASSERT_TRUE(engine.playRFFile(dir.file("here.orvex")));
         ASSERT_TRUE(waitFor([&] { return engine.engineState() == 4 && engine.channelizer(1)->inputRate() == Rate; }));
+        // The engine's announcement of the recording's band, at most one an interval, reaches the panel.
+        serveEventsPast(int(Controller::PlayedBandAnnouncementMs));
         QTest::mouseClick(rxB->getOnOffButton(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return engine.channelOn[1].load() && rxB->isRepainting(); }));
         ASSERT_EQ(engine.setRxOffset(0, 1), 1);
