@@ -160,6 +160,9 @@ bool Controller::shutdown()
         endBounded(rfWriter, "raw-RF recorder", [this] { rfWriter->stopWriting(); });
         endBounded(rfReader, "raw-RF player", [this] { rfReader->stopPlaying(); });
         detachRemoteSession();
+        // Nothing the session or a played recording brought is announced after the stop.
+        sessionEvents.close();
+        playedBand.close();
     }
     return !isRunning() && !multiSdr->isRunning();
 }

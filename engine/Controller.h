@@ -70,7 +70,8 @@ public:
     void startEngine();
     // The orderly stop, in this order: the engine thread (state 99, repeated
     // every 20 ms until the thread has seen it), the mixing thread, the audio
-    // output, the recorders and the player. Every wait is bounded. Idempotent.
+    // output, the recorders and the player, then the session and the
+    // announcements still held for the window. Every wait is bounded. Idempotent.
     // False (logged) while the engine thread or the mixing thread still runs,
     // held in a driver or a call that does not return: they use the engine, which
     // must then be kept rather than destroyed.
