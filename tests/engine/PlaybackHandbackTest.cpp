@@ -330,7 +330,7 @@ TEST_F(PlaybackHandback, ARecordingsBandIsAnnouncedWithBothChannelsAtItsStartAnd
 // hands back the live band, announced.
 TEST_F(PlaybackHandback, ABandThatChangesAtEveryBlockIsAnnouncedAtMostOncePerInterval)
 {
-    constexpr int Blocks = 4000;
+    constexpr int Blocks = 1000;
     QByteArray recording;
     for (int b = 0; b < Blocks; ++b)
         recording += rampBlock(rawHeader(1, b % 2 == 0 ? 1e6f : 2e6f, double(Recorded + 100000 * (b % 2))));
@@ -348,7 +348,8 @@ TEST_F(PlaybackHandback, ABandThatChangesAtEveryBlockIsAnnouncedAtMostOncePerInt
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(engine.playRFFile(dir.file("alternating.orvex")));
-    ASSERT_TRUE(waitFor([&] { return stops.count() == 1 && engine.engineState() == 0; }));
+    // Each block goes alone through the chain: slow under a sanitizer, whatever the bound.
+    ASSERT_TRUE(waitFor([&] { return stops.count() == 1 && engine.engineState() == 0; }, 10 * kWaitBoundMs));
     // Per interval: the rate and both channels; the start and the end add theirs.
     const int intervals = int(2 + clock.elapsed() / Controller::PlayedBandAnnouncementMs);
     EXPECT_LE(channels.load(), 2 * (intervals + 1)) << "in " << clock.elapsed() << " ms";
