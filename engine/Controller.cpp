@@ -90,6 +90,7 @@ Controller::Controller(const QString& audioDevice)
     // runs: the mixer then also learns of the channels and demodulators set
     // before the first start.
     multiSdr->setController(this);
+    sessionEvents.deliverAsLists(SessionKept, SessionBatch);
 }
 
 Controller::~Controller()
@@ -159,6 +160,9 @@ bool Controller::shutdown()
         endBounded(rfWriter, "raw-RF recorder", [this] { rfWriter->stopWriting(); });
         endBounded(rfReader, "raw-RF player", [this] { rfReader->stopPlaying(); });
         detachRemoteSession();
+        // Nothing the session or a played recording brought is announced after the stop.
+        sessionEvents.close();
+        playedBand.close();
     }
     return !isRunning() && !multiSdr->isRunning();
 }

@@ -95,6 +95,17 @@ fakeserver::StreamScript liveIqStream()
     return script;
 }
 
+fakeserver::StreamScript tricklingIqStream(int intervalMs)
+{
+    fakeserver::StreamScript script;
+    const std::string drop = fakeserver::iqFrame(std::vector<std::complex<float>>(1, {0.1f, -0.1f}));
+    script.pieces = {drop};
+    script.holdOpen = true;
+    script.keepAlive = drop;
+    script.keepAliveMs = intervalMs;
+    return script;
+}
+
 PersonalDatabase::PersonalDatabase(const QString& file)
 {
     QDir().mkpath(QFileInfo(file).path());

@@ -49,6 +49,9 @@ private:
 // A live I/Q stream, held open: a block of 1024 samples every 20 ms, about the
 // test streams' rate.
 fakeserver::StreamScript liveIqStream();
+// A stream held open that drips one sample every intervalMs, whatever rate
+// the server lists.
+fakeserver::StreamScript tricklingIqStream(int intervalMs);
 
 // A personal database file in the current folder registered as "MY" for the
 // life of the object.

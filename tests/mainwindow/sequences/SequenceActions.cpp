@@ -308,8 +308,9 @@ bool World::startPlayback(QString* failure)
     QByteArray bytes;
     for (int b = 0; b < RecordedBlocks; ++b) {
         const Band band = recordedBand(recording, b, playedFrom);
-        // A block lasts 1/64 s, more than the player's lead.
-        bytes += rampBlock(rawHeader(band.rate / 64, float(band.rate), double(band.centre)));
+        // A block lasts 1/16 s, more than the player's lead and than a display
+        // interval: the player takes it alone, one block a step.
+        bytes += rampBlock(rawHeader(band.rate / 16, float(band.rate), double(band.centre)));
     }
     const QString file = dir.file(QStringLiteral("record/recording.orvex"));
     writeFile(file, bytes);

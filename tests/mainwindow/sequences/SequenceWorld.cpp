@@ -114,6 +114,9 @@ Band World::bandInForce()
 void World::settle()
 {
     QCoreApplication::sendPostedEvents();
+    // A recording's band is announced at most once per interval: what the
+    // step changed is announced once that interval is over.
+    serveEventsPast(int(Controller::PlayedBandAnnouncementMs));
     // The notices the step opened are read and closed, as a user does.
     waitFor([] { return QApplication::activeModalWidget() == nullptr; });
     const int before[2] = {repaints[0], repaints[1]};
