@@ -9,12 +9,15 @@
 // fix wander within its own precision, a new position every second; logged
 // whole, that is a line a second for as long as the program runs. A fix that
 // lies farther from the fix logged last than both fixes' precisions reach (a
-// moving station) is taken at once; one that may be the same place at most
-// once per StillEveryMs. Not locked: the reader thread only.
+// moving station) is taken at once, at most once per MovingEveryMs (a
+// receiver, or a device on the port, may report many a second); one that may
+// be the same place at most once per StillEveryMs. Not locked: the reader
+// thread only.
 class GpsLogPace
 {
 public:
     static constexpr qint64 StillEveryMs = 60000;
+    static constexpr qint64 MovingEveryMs = 1000;
     // Metres of horizontal error per unit of dilution of precision: a
     // receiver's range error, as receivers state their precision.
     static constexpr double MetresPerHdop = 5.0;
@@ -33,6 +36,7 @@ public:
 
 private:
     Pace m_still{StillEveryMs};
+    Pace m_moving{MovingEveryMs};
     Position m_logged;
     double m_loggedPrecisionM = 0;
     bool m_hasLogged = false;

@@ -68,3 +68,17 @@ TEST(GpsLogPace, TheLogTakesAStandingReceiverAMinuteAndAMovingOneAtEachMoveBeyon
         EXPECT_LE(lines, c.mostLines) << c.name;
     }
 }
+
+// A receiver (or whatever sits on the port) reporting ten fixes a second
+// while the station drives: the log takes a line a second, not ten.
+TEST(GpsLogPace, AMovingReceiverIsLoggedAtMostOnceASecondHoweverOftenItReports)
+{
+    GpsLogPace pace;
+    const double precision = GpsLogPace::precisionMetres(100);
+    int lines = 0;
+    for (int tenth = 0; tenth < 600; ++tenth) {
+        const Position fix = kStart.flatOffsetToPosition(QPointF(0, 2.0 * tenth)); // 20 m/s
+        lines += pace.take(fix, precision, tenth * kSecond / 10) ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 60);
+}
