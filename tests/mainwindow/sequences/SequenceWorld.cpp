@@ -11,6 +11,7 @@
 #include "engine/board/BoardSettings.h"
 #include "engine/plugins/PluginManager.h"
 #include "engine/record/SDRFileReader.h"
+#include "engine/record/Mp3FileWriter.h"
 #include "engine/record/SDRFileWriter.h"
 #include "lists/dbUserFreq.h"
 #include "tests/engine/RawRfTestFiles.h"
@@ -147,6 +148,18 @@ Band World::bandInForce()
 
 void World::settle()
 {
+    // A recorder that stopped recording (with reception, a playback, a stop)
+    // ends its thread, whose end the window's buttons hear of.
+    waitWithoutServing(
+        [&] {
+            const QThread* ending[RecorderCount] = {engine->rfWriter, engine->mp3Writer,
+                                                    measurement() != nullptr ? measurement()->getWriter() : nullptr};
+            for (int r = 0; r < RecorderCount; ++r)
+                if (ending[r] != nullptr && ending[r]->isRunning() && !isRecording(Recorder(r)))
+                    return false;
+            return true;
+        },
+        kWaitBoundMs / 4);
     QCoreApplication::sendPostedEvents();
     // The notices the step showed are read and closed, as a user does, and
     // go, so that the next one can be shown.
