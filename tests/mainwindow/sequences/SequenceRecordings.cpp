@@ -61,29 +61,12 @@ bool sameSeconds(int shown, double seconds)
     return shown == int(std::floor(seconds + 1e-6)) || shown == int(std::floor(seconds - 1e-6));
 }
 
-// The title an MP3 file's ID3 tag gives, version 1 (at its end) or 2 (at its start).
+// The title of an MP3 file's ID3 tag (version 1, at its end, as the recorder writes it).
 QString mp3Title(const QByteArray& bytes)
 {
-    if (bytes.size() >= 128 && bytes.mid(bytes.size() - 128, 3) == "TAG")
-        return QString::fromLatin1(bytes.mid(bytes.size() - 125, 30)).remove(QChar('\0')).trimmed();
-    if (!bytes.startsWith("ID3") || bytes.size() < 10)
+    if (bytes.size() < 128 || bytes.mid(bytes.size() - 128, 3) != "TAG")
         return {};
-    const auto syncsafe = [&](int at) {
-        return (uchar(bytes[at]) << 21) | (uchar(bytes[at + 1]) << 14) | (uchar(bytes[at + 2]) << 7) |
-               uchar(bytes[at + 3]);
-    };
-    const int end = 10 + syncsafe(6);
-    for (int at = 10; at + 10 <= std::min<int>(end, bytes.size());) {
-        const QByteArray id = bytes.mid(at, 4);
-        const int size = uchar(bytes[at + 4]) << 24 | uchar(bytes[at + 5]) << 16 | uchar(bytes[at + 6]) << 8 |
-                         uchar(bytes[at + 7]);
-        if (id == "TIT2" && size > 1)
-            return QString::fromLatin1(bytes.mid(at + 11, size - 1)).remove(QChar('\0')).trimmed();
-        if (size <= 0)
-            break;
-        at += 10 + size;
-    }
-    return {};
+    return QString::fromLatin1(bytes.mid(bytes.size() - 125, 30)).remove(QChar('\0')).trimmed();
 }
 
 } // namespace
