@@ -124,9 +124,10 @@ QByteArray testRecording(Recording recording, qint64 liveCentre, std::vector<Ban
     for (int b = 0; b < RecordedBlocks; ++b) {
         const Band band = recordedBand(recording, b, liveCentre);
         bands->push_back(band);
-        // A block lasts 1/64 s, more than the player's lead.
-        seconds->push_back(1.0 / 64);
-        bytes += rampBlock(rawHeader(band.rate / 64, float(band.rate), double(band.centre)));
+        // A block lasts 1/16 s, more than the player's lead and than a display
+        // interval: the player takes it alone, one block a step.
+        seconds->push_back(1.0 / 16);
+        bytes += rampBlock(rawHeader(band.rate / 16, float(band.rate), double(band.centre)));
     }
     return bytes;
 }

@@ -5,12 +5,10 @@
 #include "tests/fixtures/fakeserver/SessionMessages.h"
 
 #include "core/AntennaSystem.h"
-#include "hardware/RadioContextPacer.h"
 #include "map/geo/GeoTools.h"
 #include "srvlib/RemoteStream.h"
 
 #include <QByteArray>
-#include <QThread>
 
 #include <cmath>
 #include <complex>
@@ -89,8 +87,6 @@ SequenceServer::SequenceServer()
     server.peer.setStream(spectrum, heldOpen(spectrumFrame(std::string(64, '\x10'), -130.0f, -70.0f)));
     connection = server.connect("ALICE");
     remote = std::make_unique<CountedRemoteReceiver>(server.stream(uid));
-    sinceContext.start();
-    sinceSpectrum.start();
 }
 
 SequenceServer::~SequenceServer()
@@ -133,17 +129,14 @@ void SequenceServer::sendBlocks(int blocks)
 
 bool SequenceServer::reportContext(qint64 centre, int rate)
 {
-    // Taken at once only after a quiet interval of the receiver's pace.
-    while (sinceContext.elapsed() <= RadioContextPacer::IntervalMs)
-        QThread::msleep(5);
     serverRate = rate;
     const FrameTrailer trailer = trailerAt(++marker, centre, rate);
     server.peer.pushToStream(raw, emptyIqFrame(&trailer));
     RemoteStream* stream = remote->stream();
-    const bool taken =
-        waitWithoutServing([&] { return stream->center() == centre && stream->sampleRate() == rate; });
-    sinceContext.start();
-    return taken;
+    // Taken on the stream thread, where nothing the window's thread holds
+    // queued has run yet; or, held by the receiver's pace, once it is due.
+    const auto taken = [&] { return stream->center() == centre && stream->sampleRate() == rate; };
+    return waitWithoutServing(taken, HeldContextMs) || waitFor(taken);
 }
 
 void SequenceServer::refuseNextStream()
@@ -185,8 +178,6 @@ bool SequenceServer::spectrumOpen() const
 
 bool SequenceServer::reportSpectrumCentre(qint64 centre, const std::function<bool()>& shown)
 {
-    while (sinceSpectrum.elapsed() <= RadioContextPacer::IntervalMs)
-        QThread::msleep(5);
     FrameFields line;
     line.type = FrameFields::Spectrum;
     line.hasFormat = true;
@@ -196,9 +187,7 @@ bool SequenceServer::reportSpectrumCentre(qint64 centre, const std::function<boo
     line.hasTrailer = true;
     line.trailer = trailerAt(++marker, centre, 0);
     server.peer.pushToStream(spectrum, buildFrame(line));
-    const bool taken = waitFor(shown);
-    sinceSpectrum.start();
-    return taken;
+    return waitFor(shown);
 }
 
 } // namespace sequences

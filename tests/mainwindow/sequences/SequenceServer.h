@@ -6,8 +6,6 @@
 
 #include "hardware/RemoteReceiverHardware.h"
 
-#include <QElapsedTimer>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -44,6 +42,9 @@ class SequenceServer
 {
 public:
     static constexpr int BlockSamples = RemoteReceiverHardware::BlockSamples;
+    // How long a radio context is looked for on the stream thread alone before
+    // the window's thread serves its events (where a paced one may be applied).
+    static constexpr int HeldContextMs = 250;
 
     SequenceServer();
     ~SequenceServer();
@@ -61,9 +62,9 @@ public:
     void sendBlocks(int blocks);
     bool everyBlockFetched() const { return remote->samplesFetched.load() >= samplesSent; }
     // A radio context in a frame of the open I/Q transfer: the server's
-    // centre and rate. True once the stream thread has taken it (the stream's
-    // centre and rate are the context's); the contexts are spaced by the
-    // receiver's pace, so each is taken as it comes.
+    // centre and rate. True once the receiver has taken it (the stream's
+    // centre and rate are the context's): at once, or once the receiver's pace
+    // lets it through (the keep-alive frames bring it then).
     bool reportContext(qint64 centre, int rate);
     // The next I/Q request is refused (403), those after it served again.
     void refuseNextStream();
@@ -79,8 +80,8 @@ public:
     // The spectrum of the wide-band source the stream is cut from.
     bool spectrumOpen() const;
     // A spectrum line whose trailer reports the source's centre; true once
-    // shown() holds (serving the window's events meanwhile). The reports are
-    // spaced by the spectrum's pace, so each is taken as it comes.
+    // shown() holds (serving the window's events meanwhile), at once or once
+    // the spectrum's pace lets it through.
     bool reportSpectrumCentre(qint64 centre, const std::function<bool()>& shown);
 
 private:
@@ -97,8 +98,6 @@ private:
     std::unique_ptr<CountedRemoteReceiver> remote;
     qint64 samplesSent = 0;
     qint64 marker = 0;
-    QElapsedTimer sinceContext;  // since the stream thread took the last context
-    QElapsedTimer sinceSpectrum; // since the view showed the last centre of the spectrum
 };
 
 } // namespace sequences
