@@ -24,7 +24,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cstdlib>
@@ -223,11 +222,8 @@ void Controller::returnToLiveBand()
     // (bounded: a mixing thread that stopped takes nothing).
     main_channelizer->waitForStepsBegun(kChainSettleMs);
     beacon_channelizer->waitForStepsBegun(kChainSettleMs);
-    for (VisuFifo* window : {fullband_visu_fifo, smallband_visu_fifo}) {
-        QMutexLocker locker(window->mutex.get());
-        window->release();
-        window->blockCount = 0;
-    }
+    for (VisuFifo* window : {fullband_visu_fifo, smallband_visu_fifo})
+        window->forget();
     const int rate = hardware->getActualRxSampleRate();
     // The live centre as the playback kept it (a remote server's reports moved it).
     hwCenter = liveCentre.load();

@@ -8,6 +8,7 @@
 #include "engine/Controller.h"
 #include "engine/MultiSDR.h"
 #include "engine/ReceiverHardware.h"
+#include "engine/VisuFifo.h"
 #include "engine/record/RfFormat.h"
 
 #include "core/QLogger.h"
@@ -405,6 +406,10 @@ void Controller::rerateChannels(int rate, bool announce)
     rxSampleRate = rate;
     main_channelizer->setInputRate(rate);
     beacon_channelizer->setInputRate(rate);
+    // The full-band window holds the old band's samples: a frame of them would
+    // show that band again after the new one (until the next block).
+    if (fullband_visu_fifo != nullptr)
+        fullband_visu_fifo->forget();
     if (!announce)
         return;
     announcedRate = rate;
