@@ -108,6 +108,15 @@ QPushButton* buttonCaptioned(const FrontPanel& window, const QString& caption)
     return nullptr;
 }
 
+dbRadioSegment band(const QString& name, quint64 start, quint64 stop)
+{
+    dbRadioSegment segment;
+    segment.NAME = name;
+    segment.FSTART = start;
+    segment.FSTOP = stop;
+    return segment;
+}
+
 } // namespace
 
 TEST_F(FrontPanelEngine, GainSlidersShowTheStagesAndWriteOnlyWhenMoved)
@@ -230,14 +239,8 @@ TEST_F(FrontPanelEngine, KeysStepSelectModesAndTabs)
 // the user types into a number box stays the box's.
 TEST_F(FrontPanelEngine, TheKeyMapActsWhereverTheFocusIs)
 {
-    dbRadioSegment aviation;
-    aviation.NAME = "Aviation";
-    aviation.FSTART = 118000000;
-    aviation.FSTOP = 137000000;
-    dbRadioSegment marine;
-    marine.NAME = "Marine";
-    marine.FSTART = 156000000;
-    marine.FSTOP = 162000000;
+    dbRadioSegment aviation = band("Aviation", 118000000, 137000000);
+    dbRadioSegment marine = band("Marine", 156000000, 162000000);
     FrontPanel& w = attached();
     w.setBandPlan({&aviation, &marine});
     engine->setRxOffset(0, 0);
@@ -633,13 +636,10 @@ TEST_F(FrontPanelEngine, AccessoryFrequencyStepMovesTheShownReceiver)
 
 TEST_F(FrontPanelEngine, BandChoiceCentresTheReceiverOnTheSegment)
 {
-    dbRadioSegment band;
-    band.NAME = "2m";
-    band.FSTART = 144000000;
-    band.FSTOP = 146000000;
+    dbRadioSegment twoMetres = band("2m", 144000000, 146000000);
     FrontPanel& w = attached();
     QSignalSpy selected(&w, &FrontPanel::SIG_UserSelectsBand);
-    w.setBandPlan({&band});
+    w.setBandPlan({&twoMetres});
     ASSERT_EQ(w.bandBox()->count(), 2);
     EXPECT_EQ(w.bandBox()->itemText(0), "General");
     w.bandBox()->setCurrentIndex(1);
@@ -657,14 +657,8 @@ TEST_F(FrontPanelEngine, BandChoiceCentresTheReceiverOnTheSegment)
 // than for a short name (it grew by the whole name, wider than the screen).
 TEST_F(FrontPanelEngine, ALongBandNameIsShownCutAndTheWindowKeepsItsWidth)
 {
-    dbRadioSegment shortBand;
-    shortBand.NAME = "2m";
-    shortBand.FSTART = 144000000;
-    shortBand.FSTOP = 146000000;
-    dbRadioSegment longBand;
-    longBand.NAME = QString(1000, QLatin1Char('W'));
-    longBand.FSTART = shortBand.FSTART;
-    longBand.FSTOP = shortBand.FSTOP;
+    dbRadioSegment shortBand = band("2m", 144000000, 146000000);
+    dbRadioSegment longBand = band(QString(1000, QLatin1Char('W')), shortBand.FSTART, shortBand.FSTOP);
     FrontPanel& w = attached();
     w.setBandPlan({&shortBand});
     const int usualWidth = w.minimumSizeHint().width();

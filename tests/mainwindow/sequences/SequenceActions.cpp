@@ -556,16 +556,7 @@ bool World::startPlayback(bool programs, QString* failure)
     blockPermits.tryAcquire(blockPermits.available());
     pausesBefore = clock->pauses();
     const int endsBefore = playbackStops.count();
-    bool chosen = false;
-    answerDialogs([&](QDialog* dialog) {
-        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
-            files->selectFile(file);
-            QMetaObject::invokeMethod(files, "accept");
-            chosen = true;
-        }
-    });
-    click(window->playControl());
-    answerDialogs(nullptr);
+    const bool chosen = pressPlayAndChoose(file);
     if (!chosen || !engine->rfReader->isPlaybackRunning()) {
         *failure = QStringLiteral("\"Lire RF\" did not play the recording chosen");
         return false;
@@ -594,6 +585,21 @@ bool World::startPlayback(bool programs, QString* failure)
     return true;
 }
 
+bool World::pressPlayAndChoose(const QString& file)
+{
+    bool chosen = false;
+    answerDialogs([&](QDialog* dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+            files->selectFile(file);
+            QMetaObject::invokeMethod(files, "accept");
+            chosen = true;
+        }
+    });
+    click(window->playControl());
+    answerDialogs(nullptr);
+    return chosen;
+}
+
 bool World::playAgainAsItEnds(QString* failure)
 {
     const int endsBefore = playbackStops.count();
@@ -613,16 +619,7 @@ bool World::playAgainAsItEnds(QString* failure)
     }
     blockPermits.tryAcquire(blockPermits.available());
     pausesBefore = clock->pauses();
-    bool chosen = false;
-    answerDialogs([&](QDialog* dialog) {
-        if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
-            files->selectFile(file);
-            QMetaObject::invokeMethod(files, "accept");
-            chosen = true;
-        }
-    });
-    click(window->playControl());
-    answerDialogs(nullptr);
+    const bool chosen = pressPlayAndChoose(file);
     // The first playback ends; the second, when the press started one, takes over.
     if (!waitFor([&] { return playbackStops.count() > endsBefore; })) {
         *failure = QStringLiteral("the playback did not end (state %1)").arg(engine->engineState());

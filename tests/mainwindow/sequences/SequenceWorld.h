@@ -103,6 +103,9 @@ private:
     bool startPlayback(bool programs, QString* failure);
     // The recording plays to its end, and "Lire RF" is pressed as it ends.
     bool playAgainAsItEnds(QString* failure);
+    // "Lire RF" is pressed and the file dialog it opens chooses file: false
+    // when no file dialog opened.
+    bool pressPlayAndChoose(const QString& file);
     bool playbackEnded(int endsBefore, QString* failure);
     // The engine took every block the player was let read, and the channels worked them.
     bool playbackTook(QString* failure);
