@@ -31,8 +31,8 @@ constexpr qint64 kDeviceLookMs = 500;
 // the thread's end, all of them together this long.
 constexpr qint64 kRetireBoundMs = 2000;
 constexpr qint64 kFinalRetireBoundMs = 1000;
-// Threads left held in the sound system before the output stops opening devices.
-constexpr int kMostLeftDevices = 4;
+// Device threads held in the sound system before the output opens no more.
+constexpr int kMostHeldDevices = 4;
 } // namespace
 
 AudioOutput::AudioOutput(const QString& deviceName, SampleFifo* audioQueue, QObject* parent)
@@ -163,7 +163,7 @@ void AudioOutput::useDevice(SoundDevice* device)
 void AudioOutput::retire(SoundDevice* device)
 {
     device->close();
-    m_retired.push_back({device, now()});
+    m_retired.push_back({device, now(), false});
 }
 
 void AudioOutput::reapRetired(bool finalPass)
@@ -172,16 +172,27 @@ void AudioOutput::reapRetired(bool finalPass)
         if (it->device->isFinished()) {
             delete it->device;
             it = m_retired.erase(it);
-        } else if (finalPass || now() - it->sinceMs > kRetireBoundMs) {
-            // Held in the sound system: its thread and object are left to it.
-            ++m_leftDevices;
-            QLogger::logError(LogModule, QStringLiteral("AudioOutput::run() a sound device does not close, "
-                                                        "its thread is left"));
-            it = m_retired.erase(it);
-        } else {
-            ++it;
+            continue;
         }
+        if (!it->held && now() - it->sinceMs > kRetireBoundMs) {
+            // Held in the sound system: no device is opened while too many are.
+            it->held = true;
+            QLogger::logError(LogModule, QStringLiteral("AudioOutput::run() a sound device does not close, its "
+                                                        "thread is held in the sound system"));
+        }
+        if (finalPass) {
+            // Its thread and object are left to it.
+            QLogger::logError(LogModule, QStringLiteral("AudioOutput::run() a sound device's thread is left"));
+            it = m_retired.erase(it);
+            continue;
+        }
+        ++it;
     }
+}
+
+int AudioOutput::heldDevices() const
+{
+    return int(std::count_if(m_retired.begin(), m_retired.end(), [](const Retired& r) { return r.held; }));
 }
 
 void AudioOutput::tendDevices()
@@ -250,7 +261,7 @@ bool AudioOutput::prepareDevice(int count)
     }
     if (m_device != nullptr)
         return true;
-    if (m_leftDevices >= kMostLeftDevices || now() < m_nextOpeningMs)
+    if (heldDevices() >= kMostHeldDevices || now() < m_nextOpeningMs)
         return false;
     m_nextOpeningMs = now() + kRetryMs;
     if (SoundDevice* device = openDevice()) {
@@ -380,7 +391,7 @@ void AudioOutput::run()
         m_mixdown.process(block, count, frames.data());
         std::free(block);
         if (!prepareDevice(count)) {
-            tellNoDevice(m_leftDevices >= kMostLeftDevices
+            tellNoDevice(heldDevices() >= kMostHeldDevices
                              ? QStringLiteral("the sound system does not answer")
                              : QStringLiteral("no sound output device can play"));
             discard();

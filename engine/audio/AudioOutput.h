@@ -107,9 +107,11 @@ private:
     SoundDevice* openDevice();
     // The device became the one played on.
     void useDevice(SoundDevice* device);
-    // Asks a device to end; it is deleted once its thread has ended.
+    // Asks a device to end; it is deleted once its thread has ended (at the thread's end,
+    // one still held in the sound system is left to it).
     void retire(SoundDevice* device);
     void reapRetired(bool finalPass);
+    int heldDevices() const;
     // Waits a slice for the device to take what it holds, and judges whether it stopped.
     void waitOnDevice();
     void observeDevice(bool waiting);
@@ -145,9 +147,9 @@ private:
     {
         SoundDevice* device;
         qint64 sinceMs;
+        bool held; // it has not ended within a bound
     };
     std::vector<Retired> m_retired;
-    int m_leftDevices = 0;                          // threads held in the sound system, left running
     std::unique_ptr<PlaybackBuffering> m_buffering; // for the blocks' length and the fetch in force
     int m_blockLength = 0;
     int m_bufferingFetchMs = 0;

@@ -1,5 +1,6 @@
 #include "ServerEngineTest.h"
 
+#include "engine/VisuFifo.h"
 #include "engine/audio/AudioOutput.h"
 
 #include "AmSignal.h"
@@ -8,6 +9,7 @@
 #include "ToneAnalysis.h"
 
 #include <QElapsedTimer>
+#include <QMutexLocker>
 
 namespace {
 
@@ -104,6 +106,12 @@ bool ServerEngineTest::toneHeardOnTheDefaultSink(qint64* firstSoundMs)
     if (firstSoundMs != nullptr)
         *firstSoundMs = soundMs;
     return heard;
+}
+
+int ServerEngineTest::displayedBlocks() const
+{
+    QMutexLocker locker(engine->fullband_visu_fifo->mutex.get());
+    return engine->fullband_visu_fifo->blockCount;
 }
 
 int ServerEngineTest::logLines(const QString& text)

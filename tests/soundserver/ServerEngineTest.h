@@ -38,6 +38,8 @@ protected:
     // for a while; false when it has not within the bound. firstSoundMs: how long after
     // the call the first sound came.
     bool toneHeardOnTheDefaultSink(qint64* firstSoundMs = nullptr);
+    // The receiver blocks RX A's display window has shown.
+    int displayedBlocks() const;
     // Lines of the program's log that hold text.
     static int logLines(const QString& text);
 

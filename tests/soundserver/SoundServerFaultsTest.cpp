@@ -31,6 +31,9 @@ struct FaultCase
     // Before "Marche", and while the tone plays; false when the server refused.
     std::function<bool(PrivateSoundServer&)> beforeMarche;
     std::function<bool(WindowThread&, PrivateSoundServer&)> whilePlaying;
+    // A server held up from before "Marche" until after it, its hold then ended: what
+    // the channel does meanwhile.
+    bool heldAtMarche = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -92,6 +95,12 @@ const FaultCase kFaults[] = {
      }},
     {"TheServerRestartedWhilePlaying", false, {}, restartTheServer},
     {"TheServerRestartedDuringAPlayback", true, {}, restartTheServer},
+    // Not a fault a user names, but one a sound server can have: it stops answering.
+    {"TheServerHeldUpAtMarche",
+     false,
+     [](PrivateSoundServer& server) { return server.freeze(true); },
+     {},
+     true},
     {"TheSinkSuspendedThenResumed",
      false,
      {},
@@ -118,6 +127,17 @@ TEST_P(SoundServerFaults, TheToneComesBackWithoutHoldingTheWindow)
     listen();
     if (HasFatalFailure())
         return;
+    if (fault.heldAtMarche) {
+        // Longer than an opening may take: the channel and its display go on meanwhile.
+        const int shown = displayedBlocks();
+        QElapsedTimer clock;
+        clock.start();
+        const bool going =
+            window.serve([&] { return clock.elapsed() > 8000 && displayedBlocks() > shown + 20; });
+        ASSERT_TRUE(server().freeze(false));
+        EXPECT_TRUE(going) << "the channel stopped with its sound: " << displayedBlocks() - shown
+                           << " blocks shown";
+    }
     ASSERT_TRUE(toneHeardOnTheDefaultSink()) << "the tone was never heard";
     if (fault.whilePlaying) {
         ASSERT_TRUE(fault.whilePlaying(window, server()));

@@ -88,10 +88,22 @@ bool PrivateSoundServer::stop()
     if (waitUntil([this] { return !running() && !QFile::exists(m_socket); }))
         return true;
     // A server that does not end when asked is ended.
-    QFile pidFile(m_dir.filePath(QStringLiteral("runtime/pid")));
-    if (pidFile.open(QIODevice::ReadOnly))
-        ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGKILL);
+    signal(SIGKILL);
     return waitUntil([this] { return !running(); });
+}
+
+bool PrivateSoundServer::freeze(bool frozen) const
+{
+    return signal(frozen ? SIGSTOP : SIGCONT);
+}
+
+bool PrivateSoundServer::signal(int number) const
+{
+    QFile pidFile(m_dir.filePath(QStringLiteral("runtime/pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
+    return pid > 0 && ::kill(pid, number) == 0;
 }
 
 bool PrivateSoundServer::pactl(const QStringList& arguments, QString* output) const

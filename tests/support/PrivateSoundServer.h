@@ -25,6 +25,8 @@ public:
     bool start();
     // Ends it and waits until it is gone.
     bool stop();
+    // Stops it from answering (as a server held up), and lets it go on.
+    bool freeze(bool frozen) const;
     bool running() const;
 
     // pactl on this server; its standard output goes to output when given.
@@ -43,6 +45,8 @@ public:
 
 private:
     QProcessEnvironment serverEnvironment() const;
+    // Sends the daemon a signal.
+    bool signal(int number) const;
 
     QTemporaryDir m_dir;
     QString m_socket;
