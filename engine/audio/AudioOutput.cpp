@@ -117,9 +117,8 @@ QAudioDeviceInfo AudioOutput::lookUpDevice() const
         if (!m_choiceFound)
             return {};
     }
-    const QList<QAudioDeviceInfo> devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
     if (!m_requestedName.isEmpty()) {
-        for (const QAudioDeviceInfo& device : devices)
+        for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
             if (device.deviceName().contains(m_requestedName) && device.isFormatSupported(m_format))
                 return device;
     }
@@ -127,20 +126,16 @@ QAudioDeviceInfo AudioOutput::lookUpDevice() const
     const QAudioDeviceInfo preferred = QAudioDeviceInfo::defaultOutputDevice();
     if (!preferred.isNull() && preferred.isFormatSupported(m_format))
         return preferred;
-    for (const QAudioDeviceInfo& device : devices)
+    for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
         if (device.isFormatSupported(m_format))
             return device;
     return {};
 }
 
-SoundDevice* AudioOutput::openDevice()
+SoundDevice* AudioOutput::openDevice(const QAudioDeviceInfo& info, int bufferMs)
 {
-    const QAudioDeviceInfo info = lookUpDevice();
-    if (info.isNull())
-        return nullptr;
-    auto* device = new SoundDevice(info, m_format, m_buffering->bufferMs());
+    auto* device = new SoundDevice(info, m_format, bufferMs);
     device->start(QThread::HighestPriority);
-    ++m_openings;
     QLogger::logDebug(LogModule,
                       QStringLiteral("AudioOutput::run() opening the sound output on ") + info.deviceName());
     return device;
@@ -177,12 +172,14 @@ void AudioOutput::reapRetired(bool finalPass)
         if (!it->held && now() - it->sinceMs > kRetireBoundMs) {
             // Held in the sound system: no device is opened while too many are.
             it->held = true;
-            QLogger::logError(LogModule, QStringLiteral("AudioOutput::run() a sound device does not close, its "
-                                                        "thread is held in the sound system"));
+            QLogger::logError(LogModule,
+                              QStringLiteral("AudioOutput::run() a sound device does not close, its "
+                                             "thread is held in the sound system"));
         }
         if (finalPass) {
             // Its thread and object are left to it.
-            QLogger::logError(LogModule, QStringLiteral("AudioOutput::run() a sound device's thread is left"));
+            QLogger::logError(LogModule,
+                              QStringLiteral("AudioOutput::run() a sound device's thread is left"));
             it = m_retired.erase(it);
             continue;
         }
@@ -195,9 +192,23 @@ int AudioOutput::heldDevices() const
     return int(std::count_if(m_retired.begin(), m_retired.end(), [](const Retired& r) { return r.held; }));
 }
 
+void AudioOutput::openWarmDevice()
+{
+    const QAudioDeviceInfo info = lookUpDevice();
+    if (!info.isNull())
+        m_warm = openDevice(info, PlaybackBuffering(0).bufferMs());
+}
+
 void AudioOutput::tendDevices()
 {
     reapRetired(false);
+    // Once the device played on is open, or when it cannot be, the warm one makes way.
+    if (m_warm != nullptr &&
+        ((m_device != nullptr && m_device->state() == SoundDevice::State::Open) ||
+         (m_warm->state() != SoundDevice::State::Opening && m_warm->state() != SoundDevice::State::Open))) {
+        retire(m_warm);
+        m_warm = nullptr;
+    }
     if (m_replacement != nullptr) {
         const SoundDevice::State state = m_replacement->state();
         if (state == SoundDevice::State::Open) {
@@ -243,7 +254,7 @@ void AudioOutput::tendDevices()
         m_nextDefaultLookMs = now() + kDeviceLookMs;
         const QAudioDeviceInfo wanted = lookUpDevice();
         if (!wanted.isNull() && wanted.deviceName() != m_device->name()) {
-            m_replacement = openDevice();
+            m_replacement = openDevice(wanted, m_buffering->bufferMs());
             m_replacementSinceMs = now();
         }
     }
@@ -264,11 +275,11 @@ bool AudioOutput::prepareDevice(int count)
     if (heldDevices() >= kMostHeldDevices || now() < m_nextOpeningMs)
         return false;
     m_nextOpeningMs = now() + kRetryMs;
-    if (SoundDevice* device = openDevice()) {
-        useDevice(device);
-        return true;
-    }
-    return false;
+    const QAudioDeviceInfo info = lookUpDevice();
+    if (info.isNull())
+        return false;
+    useDevice(openDevice(info, m_buffering->bufferMs()));
+    return true;
 }
 
 void AudioOutput::observeDevice(bool waiting)
@@ -364,8 +375,14 @@ void AudioOutput::run()
 
     std::vector<int16_t> frames;
     qint64 lastBlockMs = 0;
+    bool warmed = false;
     while (!m_stopRequested) {
         QCoreApplication::processEvents();
+        // As soon as the sound system answers, unless audio came first.
+        if (!warmed && m_device == nullptr && SoundSystem::ready()) {
+            warmed = true;
+            openWarmDevice();
+        }
         tendDevices();
         // One block at a time: the next is taken once the device has taken this one.
         if (m_device != nullptr && !m_stall.stopped() && m_device->pendingBytes() > 0) {
@@ -400,11 +417,12 @@ void AudioOutput::run()
         play(frames, gap);
     }
     endStall();
-    for (SoundDevice* device : {m_device, m_replacement})
+    for (SoundDevice* device : {m_device, m_replacement, m_warm})
         if (device != nullptr)
             retire(device);
     m_device = nullptr;
     m_replacement = nullptr;
+    m_warm = nullptr;
     const qint64 endMs = now() + kFinalRetireBoundMs;
     while (!m_retired.empty() && now() < endMs) {
         reapRetired(false);

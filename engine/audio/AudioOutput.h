@@ -26,9 +26,9 @@ class SoundDevice;
 // looked up again before each opening (the system's default, followed while it plays,
 // when no device was asked for or the one asked for has gone), opened at the first
 // block with a buffer sized from the blocks and the receiver's fetch
-// (PlaybackBuffering), and opened anew when the server has ended its stream; the
-// blocks start a margin of silence ahead of the device after it opens and after it
-// runs dry. Each opening runs on a thread of its own (SoundDevice), so that no call
+// (PlaybackBuffering) while a device opened as the thread started keeps the server
+// awake, and opened anew when the server has ended its stream; the blocks start a
+// margin of silence ahead of the device after it opens and after it runs dry. Each opening runs on a thread of its own (SoundDevice), so that no call
 // into the sound system holds this thread, or the window's, beyond a bound.
 // A device that takes its audio in bites is not a stopped one: audio is discarded only
 // while the device has taken nothing for longer than its buffer and the server's
@@ -81,9 +81,8 @@ public:
     qint64 blocksPlayed() const { return m_blocksPlayed.load(); }
     qint64 blocksDiscarded() const { return m_blocksDiscarded.load(); }
     qint64 blocksTaken() const { return m_blocksPlayed.load() + m_blocksDiscarded.load(); }
-    // The sound device's buffer as last opened (0 before), and how often it was opened.
+    // The sound device's buffer as last opened (0 before).
     int deviceBufferMs() const { return m_deviceBufferMs.load(); }
-    int openings() const { return m_openings.load(); }
 
 public slots:
     void audioRewind(int nsec) { m_mixdown.requestRewind(nsec); }
@@ -104,7 +103,12 @@ private:
     // Whether there is a device (open or opening) for the blocks of count samples,
     // opening one when none is.
     bool prepareDevice(int count);
-    SoundDevice* openDevice();
+    SoundDevice* openDevice(const QAudioDeviceInfo& info, int bufferMs);
+    // A device opened as the thread starts (once the sound system answers), and never
+    // played on: it keeps the sound server awake, so that the device opened at the
+    // first block is not taken in one long bite (an idle sink renders seconds ahead,
+    // and takes a new stream's first audio only when it next wakes).
+    void openWarmDevice();
     // The device became the one played on.
     void useDevice(SoundDevice* device);
     // Asks a device to end; it is deleted once its thread has ended (at the thread's end,
@@ -143,6 +147,7 @@ private:
     QElapsedTimer m_clock;
     SoundDevice* m_device = nullptr;      // played on
     SoundDevice* m_replacement = nullptr; // opening to replace it
+    SoundDevice* m_warm = nullptr;        // see openWarmDevice
     struct Retired
     {
         SoundDevice* device;
@@ -165,5 +170,4 @@ private:
     std::atomic<qint64> m_blocksPlayed{0};
     std::atomic<qint64> m_blocksDiscarded{0};
     std::atomic<int> m_deviceBufferMs{0};
-    std::atomic<int> m_openings{0};
 };

@@ -1,5 +1,7 @@
 #include "engine/audio/SoundDevice.h"
 
+#include "core/QLogger.h"
+
 #include <QAudioOutput>
 #include <QCoreApplication>
 
@@ -95,13 +97,13 @@ void SoundDevice::waitForWork(int ms)
         m_work.wait(&m_mutex, ulong(std::max(1, ms)));
 }
 
-bool SoundDevice::feed(QAudioOutput& output, QIODevice* sink)
+SoundDevice::Fed SoundDevice::feed(QAudioOutput& output, QIODevice* sink)
 {
     // Below 0 once the server has ended the stream: Qt's write would then fail, and
     // leave the server's lock held.
     const int room = output.bytesFree();
     if (room < 0 || !playing(output.state()))
-        return false;
+        return Fed::Ended;
     QByteArray chunk;
     quint64 drops = 0;
     {
@@ -112,8 +114,11 @@ bool SoundDevice::feed(QAudioOutput& output, QIODevice* sink)
     }
     if (!chunk.isEmpty()) {
         const qint64 written = sink->write(chunk.constData(), chunk.size());
+        // The stream ended between the two calls: the write failed.
+        if (written < chunk.size() && output.error() == QAudio::IOError)
+            return Fed::LockKept;
         if (written < 0)
-            return false;
+            return Fed::Ended;
         QMutexLocker lock(&m_mutex);
         if (m_dropCount == drops)
             m_pending.remove(0, int(written));
@@ -137,7 +142,7 @@ bool SoundDevice::feed(QAudioOutput& output, QIODevice* sink)
         waitForWork(
             int(std::clamp<qint64>((waiting - room) / bytesPerMs, 1, std::max(1, m_bufferMs.load() / 3))));
     }
-    return true;
+    return Fed::Playing;
 }
 
 void SoundDevice::run()
@@ -158,10 +163,20 @@ void SoundDevice::run()
     while (!m_closeRequested) {
         QCoreApplication::processEvents();
         markAlive();
-        if (!feed(output, sink)) {
-            setState(State::Ended);
-            break;
+        const Fed fed = feed(output, sink);
+        if (fed == Fed::Playing)
+            continue;
+        setState(State::Ended);
+        if (fed == Fed::LockKept) {
+            // Qt left the sound server's lock held by this thread, and a lock whose owner
+            // has ended aborts the next to take it: the thread stays, and with it the lock.
+            QLogger::logError(LogModule, QStringLiteral("SoundDevice::run() Qt's sound system failed a write "
+                                                        "and kept the sound server's lock on ") +
+                                             m_name);
+            for (;;)
+                QThread::sleep(60);
         }
+        break;
     }
     output.stop();
 }

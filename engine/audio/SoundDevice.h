@@ -19,7 +19,10 @@
 // ever. Its write, on a stream the server has ended, fails and returns with the sound
 // server's lock still held; so the device writes no more than Qt says it has room for,
 // and takes a stream whose room reads below 0 (Qt's answer once the server has ended
-// it, for ever) as ended.
+// it, for ever) as ended. Should the stream end between the two calls all the same,
+// the thread never ends: the lock stays with a live owner (Qt's other users wait for
+// it, the window never does), rather than with an ended one, which aborts the next
+// that takes it.
 class SoundDevice : public QThread
 {
     Q_OBJECT
@@ -61,9 +64,14 @@ protected:
     void run() override;
 
 private:
+    enum class Fed {
+        Playing,
+        Ended,   // the stream has ended
+        LockKept // a write failed, and Qt kept the server's lock (see above)
+    };
     void setState(State state);
-    // Writes to sink what the device has room for; false once it has ended.
-    bool feed(class QAudioOutput& output, QIODevice* sink);
+    // Writes to sink what the device has room for, then waits a while for more.
+    Fed feed(class QAudioOutput& output, QIODevice* sink);
     void waitForWork(int ms);
     void markAlive();
 

@@ -1,0 +1,218 @@
+// The program as a new user hears it from a remote server: the executable given, on a
+// private X server and a PulseAudio server of the benchmark's own (one null sink, the
+// default), the fake remote server saved as the user's server and streaming a carrier
+// at its centre, modulated by a 1 kHz tone, at the rate given. The user chooses the
+// server's first receiver and switches RX A and RX B on ("Marche" on each); the sink's
+// monitor is recorded from "Marche" on.
+//
+//   listen     (default) for the seconds given: prints the breaks (the sink's silence
+//              of 5 ms or more once the sound has started), how many reached 100 ms,
+//              the longest and the sound lost, and the program's log lines that told
+//              of a device that took no audio or of audio discarded.
+//   unplugged  the default sink is removed before "Marche" and another made the
+//              default: the time from "Marche" to the tone heard on the new default.
+//   restart    the sound server ends and starts again while the tone plays: the time
+//              from its return to the tone heard again.
+//
+// Usage: bench_program_sound [rate=8000] [listen|unplugged|restart] [seconds=70]
+// The program is the build's own, or the executable TARNX_PROGRAM names (another
+// build's, to compare). Run from a build with the tests (the fake server and the
+// program driver).
+
+#include "tests/fixtures/fakeserver/FrameBuilder.h"
+#include "tests/hardware/RemoteTestServer.h"
+
+#include "hardware/dbRemoteSDR.h"
+
+#include "AmSignal.h"
+#include "DrivenProgram.h"
+#include "PrivateSoundServer.h"
+#include "SoundCapture.h"
+#include "ToneAnalysis.h"
+#include "WaitFor.h"
+#include "X11Session.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kShowTimeoutMs = 60000;
+constexpr int kAudioRate = 48000;
+// Long enough for the program's start and the longest run.
+constexpr double kStreamSeconds = 110;
+constexpr float kSoundLevel = 0.01f;
+constexpr float kQuietLevel = 0.001f;
+constexpr long kBreakMs = 5;
+constexpr long kLongBreakMs = 100;
+// The tone heard again: this long without a break.
+constexpr long kHeardMs = 400;
+const char* const kOtherSink = "tarnx_other";
+
+int fail(const char* what)
+{
+    std::fprintf(stderr, "bench_program_sound: %s\n", what);
+    return 1;
+}
+
+// The carrier at the stream's centre, in frames of a whole number of milliseconds.
+fakeserver::StreamScript toneStream(int rate)
+{
+    fakeserver::StreamScript script;
+    script.paceMs = std::max(1, 1024 * 1000 / rate);
+    const int frame = rate / 1000 * script.paceMs;
+    std::vector<std::complex<float>> samples(static_cast<size_t>(frame));
+    for (long n = 0; n < long(kStreamSeconds * rate);) {
+        for (auto& sample : samples)
+            sample = amsignal::sample(n++, rate, 0, 0.5);
+        script.pieces.push_back(fakeserver::iqFrame(samples));
+    }
+    return script;
+}
+
+// The server, saved in the program's personal database as a user saves it.
+bool saveServer(const QString& folder, const RemoteTestServer& server)
+{
+    PersonalDatabase database(folder + QStringLiteral("/db/mylist.sqlite"));
+    dbRemoteSDR row;
+    return row.create(server.peer.host(), server.peer.port(),
+                      QString::fromStdString(server.peer.publicKeyText()), QStringLiteral("ALICE"));
+}
+
+// Records the default sink's monitor until the tone plays without a break for a while;
+// the milliseconds it took, or -1.
+qint64 toneHeard(PrivateSoundServer& sound, int boundMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    SoundCapture monitor(sound.defaultSink() + QStringLiteral(".monitor"));
+    if (!monitor.start())
+        return -1;
+    std::vector<float> heard;
+    const bool met = waitFor(
+        [&] {
+            const std::vector<float> more = monitor.takeNew().left;
+            heard.insert(heard.end(), more.begin(), more.end());
+            return tone::longestUnbroken(heard, kQuietLevel, kAudioRate / 1000).size() >=
+                   kHeardMs * kAudioRate / 1000;
+        },
+        boundMs);
+    return met ? clock.elapsed() : -1;
+}
+
+int toldLines(const QString& log)
+{
+    int told = 0;
+    for (const QString& line : log.split('\n'))
+        told += line.contains(QLatin1String("AudioOutput::run()")) &&
+                (line.contains(QLatin1String("discarded")) ||
+                 line.contains(QLatin1String("accepts no more data")));
+    return told;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return fail(
+            "usage: bench_program_sound <tarnx executable> [rate] [listen|unplugged|restart] [seconds]");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program and the sound tools of this process play into it.
+    PrivateSoundServer sound;
+    QApplication app(argc, argv);
+    const QString executable = qEnvironmentVariableIsSet("TARNX_PROGRAM")
+                                   ? qEnvironmentVariable("TARNX_PROGRAM")
+                                   : QStringLiteral(TARNX_EXECUTABLE);
+    const int rate = argc > 1 ? std::max(1000, std::atoi(argv[1])) : 8000;
+    const QString trial = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("listen");
+    const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 70;
+    if (!sound.start())
+        return fail("PulseAudio did not start");
+
+    // The program lists a server's channel streams as its receivers.
+    RemoteTestServer server(1, rate);
+    fakeserver::StreamScript session;
+    session.holdOpen = true;
+    server.peer.setStream("sessions/datas", session);
+    server.peer.setStream(server.rawPath(), toneStream(rate));
+
+    X11Session x;
+    QTemporaryDir folder;
+    DrivenProgram program(x, folder.path());
+    if (!x.running() || !folder.isValid())
+        return fail("no X server or no temporary folder");
+    if (!program.install(executable, QString()) || !saveServer(folder.path(), server))
+        return fail("the program could not be installed");
+    if (!program.start(program.file("program-output.txt")))
+        return fail("the program did not start");
+    const qulonglong dialog = program.waitForSelection(kShowTimeoutMs);
+    if (dialog == 0)
+        return fail("the receiver selection never showed");
+    program.chooseFirstReceiver(dialog);
+    if (program.waitForMainWindow(kShowTimeoutMs) == 0)
+        return fail("the main window never showed its controls");
+
+    if (trial == QLatin1String("unplugged") &&
+        !(sound.loadNullSink(kOtherSink) && sound.setDefaultSink(kOtherSink) &&
+          sound.unloadSink(PrivateSoundServer::kFirstSink)))
+        return fail("the sink could not be replaced");
+    QElapsedTimer sinceMarche;
+    sinceMarche.start();
+    const QString failed = program.turnBothReceiversOn(
+        QStringLiteral("Controller::run() local_context[0].rx_samplerate=%1").arg(rate), kShowTimeoutMs);
+    if (!failed.isEmpty())
+        return fail(qPrintable(failed));
+
+    if (trial == QLatin1String("unplugged")) {
+        const qint64 heardMs = toneHeard(sound, kShowTimeoutMs);
+        std::printf(
+            "%d S/s, default sink removed before \"Marche\": the tone heard %s %.1f s after \"Marche\"\n",
+            rate, heardMs < 0 ? "never, waited" : "", double(sinceMarche.elapsed()) / 1000);
+    } else if (trial == QLatin1String("restart")) {
+        if (toneHeard(sound, kShowTimeoutMs) < 0)
+            return fail("the tone was never heard");
+        waitFor([] { return false; }, 3000);
+        if (!sound.stop() || !sound.start())
+            return fail("the sound server did not start again");
+        const qint64 heardMs = toneHeard(sound, kShowTimeoutMs);
+        std::printf(
+            "%d S/s, sound server restarted while playing: the tone heard again %.1f s after its return%s\n",
+            rate, double(heardMs) / 1000, heardMs < 0 ? " (never)" : "");
+    } else {
+        SoundCapture monitor(QString::fromLatin1(PrivateSoundServer::kFirstSink) +
+                             QStringLiteral(".monitor"));
+        const qint64 recordedFromMs = sinceMarche.elapsed();
+        if (!monitor.start())
+            return fail("the monitor could not be recorded");
+        std::vector<float> samples;
+        waitFor(
+            [&] {
+                const std::vector<float> more = monitor.takeNew().left;
+                samples.insert(samples.end(), more.begin(), more.end());
+                return sinceMarche.elapsed() >= qint64(seconds) * 1000;
+            },
+            seconds * 1000 + 10000);
+        const tone::DropOuts heard =
+            tone::dropOuts(samples, kSoundLevel, kQuietLevel, kBreakMs * kAudioRate / 1000,
+                           kLongBreakMs * kAudioRate / 1000);
+        const auto ms = [](long count) { return 1000.0 * double(count) / kAudioRate; };
+        std::printf(
+            "%d S/s, RX A and RX B, %d s from \"Marche\": first sound %.0f ms, %ld breaks, %ld of 100 ms "
+            "or more, longest %.0f ms, %.0f ms lost; %d log lines of a stalled device or audio discarded\n",
+            rate, seconds, heard.firstSound < 0 ? -1.0 : ms(heard.firstSound) + double(recordedFromMs),
+            heard.count, heard.atLeast, ms(heard.longest), ms(heard.total), toldLines(program.log()));
+    }
+    x.requestClose(program.mainWindow());
+    if (!program.exitsWithin(kShowTimeoutMs))
+        return fail("the program did not end after its window closed");
+    return 0;
+}
