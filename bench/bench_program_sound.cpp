@@ -20,6 +20,7 @@
 // program driver).
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
+#include "tests/fixtures/fakeserver/SessionMessages.h"
 #include "tests/hardware/RemoteTestServer.h"
 
 #include "hardware/dbRemoteSDR.h"
@@ -46,8 +47,6 @@ namespace {
 
 constexpr int kShowTimeoutMs = 60000;
 constexpr int kAudioRate = 48000;
-// Long enough for the program's start and the longest run.
-constexpr double kStreamSeconds = 110;
 constexpr float kSoundLevel = 0.01f;
 constexpr float kQuietLevel = 0.001f;
 constexpr long kBreakMs = 5;
@@ -62,18 +61,19 @@ int fail(const char* what)
     return 1;
 }
 
-// The carrier at the stream's centre, in frames of a whole number of milliseconds.
+// The carrier at the stream's centre, held open for as long as the program listens:
+// one frame sent again and again on the clock, of whole periods of the tone and of
+// whole milliseconds (at least 40, the fake server's pace at its finest), so that the
+// tone goes on seamlessly.
 fakeserver::StreamScript toneStream(int rate)
 {
     fakeserver::StreamScript script;
-    script.paceMs = std::max(1, 1024 * 1000 / rate);
-    const int frame = rate / 1000 * script.paceMs;
-    std::vector<std::complex<float>> samples(static_cast<size_t>(frame));
-    for (long n = 0; n < long(kStreamSeconds * rate);) {
-        for (auto& sample : samples)
-            sample = amsignal::sample(n++, rate, 0, 0.5);
-        script.pieces.push_back(fakeserver::iqFrame(samples));
-    }
+    script.holdOpen = true;
+    script.keepAliveMs = std::max(40, 1024 * 1000 / rate);
+    std::vector<std::complex<float>> samples(static_cast<size_t>(qint64(rate) * script.keepAliveMs / 1000));
+    for (size_t n = 0; n < samples.size(); ++n)
+        samples[n] = amsignal::sample(long(n), rate, 0, 0.5);
+    script.keepAlive = fakeserver::iqFrame(samples);
     return script;
 }
 
@@ -140,8 +140,12 @@ int main(int argc, char** argv)
 
     // The program lists a server's channel streams as its receivers.
     RemoteTestServer server(1, rate);
+    // The session carries the server's keep-alive messages, without which the program
+    // takes the server for gone after a minute.
     fakeserver::StreamScript session;
     session.holdOpen = true;
+    session.keepAlive = fakeserver::sessionFrame(fakeserver::aliveMessage());
+    session.keepAliveMs = 10000;
     server.peer.setStream("sessions/datas", session);
     server.peer.setStream(server.rawPath(), toneStream(rate));
 
@@ -205,11 +209,16 @@ int main(int argc, char** argv)
             tone::dropOuts(samples, kSoundLevel, kQuietLevel, kBreakMs * kAudioRate / 1000,
                            kLongBreakMs * kAudioRate / 1000);
         const auto ms = [](long count) { return 1000.0 * double(count) / kAudioRate; };
-        std::printf(
-            "%d S/s, RX A and RX B, %d s from \"Marche\": first sound %.0f ms, %ld breaks, %ld of 100 ms "
-            "or more, longest %.0f ms, %.0f ms lost; %d log lines of a stalled device or audio discarded\n",
-            rate, seconds, heard.firstSound < 0 ? -1.0 : ms(heard.firstSound) + double(recordedFromMs),
-            heard.count, heard.atLeast, ms(heard.longest), ms(heard.total), toldLines(program.log()));
+        std::printf("%d S/s, RX A and RX B, %d s from \"Marche\": first sound %.0f ms; %ld breaks, %ld of "
+                    "100 ms or more, ",
+                    rate, seconds,
+                    heard.firstSound < 0 ? -1.0 : ms(heard.firstSound) + double(recordedFromMs), heard.count,
+                    heard.atLeast);
+        if (heard.count > 0)
+            std::printf("the longest %.0f ms at %.1f s, ", ms(heard.longest),
+                        (ms(heard.longestAt) + double(recordedFromMs)) / 1000);
+        std::printf("%.0f ms lost; %d log lines of a stalled device or audio discarded\n", ms(heard.total),
+                    toldLines(program.log()));
     }
     x.requestClose(program.mainWindow());
     if (!program.exitsWithin(kShowTimeoutMs))

@@ -93,7 +93,8 @@ protected:
     void run() override;
 
 private:
-    // The first look at the devices, as the output is built: logs each device tried.
+    // The first look at the devices (when first asked for the device's name, or at the
+    // first opening), under m_choiceMutex: logs each device tried.
     void chooseDevice() const;
     // The device to open now: the one asked for, or the system's default.
     QAudioDeviceInfo lookUpDevice() const;

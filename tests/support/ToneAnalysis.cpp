@@ -141,7 +141,10 @@ DropOuts dropOuts(const std::vector<float>& samples, float soundLevel, float qui
         if (quiet >= shortest) {
             ++drops.count;
             drops.atLeast += quiet >= longDrop ? 1 : 0;
-            drops.longest = std::max(drops.longest, quiet);
+            if (quiet > drops.longest) {
+                drops.longest = quiet;
+                drops.longestAt = i - quiet;
+            }
             drops.total += quiet;
         }
         quiet = 0;

@@ -40,6 +40,7 @@ struct DropOuts
     long firstSound = -1; // -1: no sound at all
     long count = 0;
     long longest = 0;
+    long longestAt = -1; // where the longest began
     long total = 0;
     long atLeast = 0; // how many lasted long samples or more
 };
