@@ -17,6 +17,7 @@
 
 #include "tests/engine/RawRfTestFiles.h"
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
+#include "tests/fixtures/fakeserver/SessionMessages.h"
 #include "tests/hardware/RemoteTestServer.h"
 
 #include "engine/Controller.h"
@@ -141,8 +142,12 @@ bool measure(const Receiver& r, int seconds)
     if (r.source == Source::Server) {
         server = std::make_unique<RemoteTestServer>(1, r.rate);
         server->connect();
+        // The session carries the server's keep-alive messages, without which the
+        // program takes the server for gone after a minute.
         fakeserver::StreamScript session;
         session.holdOpen = true;
+        session.keepAlive = fakeserver::sessionFrame(fakeserver::aliveMessage());
+        session.keepAliveMs = 10000;
         server->peer.setStream("sessions/datas", session);
         server->peer.setStream(server->rawPath(), serverStream(r.rate, sourceSeconds));
         receiver = std::make_unique<RemoteReceiverHardware>(server->stream(server->streamUids[0]));
