@@ -68,36 +68,19 @@ bool fail(const char* what)
 }
 
 // Both receivers on at 2.048 MS/s, RX A's tab shown again.
-bool receiveOnBothChannels(X11Session& x, DrivenProgram& program)
+bool receiveOnBothChannels(DrivenProgram& program)
 {
     const qulonglong dialog = program.waitForSelection(ShowTimeoutMs);
     if (dialog == 0)
         return fail("the receiver selection never showed");
     program.chooseFirstReceiver(dialog, true);
-    const qulonglong window = program.waitForMainWindow(ShowTimeoutMs);
-    if (window == 0)
+    if (program.waitForMainWindow(ShowTimeoutMs) == 0)
         return fail("the main window never showed its controls");
 
-    x.click(window, program.picture().receiverOnOff());
-    if (!program.waitForLog("Controller::run() local_context[0].rx_samplerate=2048000", ShowTimeoutMs))
-        return fail("RX A never started receiving at 2.048 MS/s");
-
-    x.key("F2");
-    MainWindowPicture rxB;
-    if (!program.waitForPicture([](const MainWindowPicture& shown) { return shown.shownReceiverTab() == 1; },
-                                ShowTimeoutMs, &rxB))
-        return fail("RX B's tab never showed");
-    const QImage before = program.picture().image();
-    x.click(window, rxB.receiverOnOff());
-    // Its button then reads "Arret" instead of "Marche".
-    if (!program.waitForPicture(
-            [&](const MainWindowPicture& shown) { return shown.changedAround(rxB.receiverOnOff(), before); },
-            ShowTimeoutMs))
-        return fail("RX B's on/off button never changed");
-    x.key("F1");
-    if (!program.waitForPicture([](const MainWindowPicture& shown) { return shown.shownReceiverTab() == 0; },
-                                ShowTimeoutMs))
-        return fail("RX A's tab never showed again");
+    const QString failed = program.turnBothReceiversOn(
+        "Controller::run() local_context[0].rx_samplerate=2048000", ShowTimeoutMs);
+    if (!failed.isEmpty())
+        return fail(qPrintable(failed));
     return true;
 }
 
@@ -119,7 +102,7 @@ int main(int argc, char** argv)
     // Only the figures go to this program's output.
     if (!program.start(program.file("program-output.txt")))
         return fail("the program did not start"), 1;
-    if (!receiveOnBothChannels(x, program))
+    if (!receiveOnBothChannels(program))
         return 1;
 
     const qint64 pid = program.process().processId();

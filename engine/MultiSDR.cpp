@@ -23,6 +23,10 @@ constexpr int kChannelWaitMs = 50;
 // The slices in which a single channel waits for the audio output to take its blocks:
 // short against a block (about 43 ms), so that the next block is ready in time.
 constexpr int kAudioPollMs = 1;
+// The longest a single channel waits for an audio output that takes no block (a device
+// taking its audio in bites, or none that can play): the channel, its displays and its
+// meter go on, and the delay standing in the audio queue is bounded like any other.
+constexpr qint64 kOutputStallMs = 200;
 constexpr int kStopTimeoutMs = 5000;
 
 // The AGC set-up of both channels: on, with hang, knee -100 dB, manual gain 20,
@@ -46,7 +50,7 @@ struct MultiSDR::Lane
     const int channel;
     Channelizer* const channelizer;
     CAgc* const agc;
-    SampleFifo work; // the demodulator's audio blocks
+    SampleFifo work;          // the demodulator's audio blocks
     StandingDelay inputDelay; // of the receiver blocks waiting before the channel
 };
 
@@ -300,6 +304,14 @@ void MultiSDR::boundAudioDelay(const Lane& a)
     lagDrops.count(double(count) / AudioOutput::kSampleRate, sinceStart.elapsed());
 }
 
+void MultiSDR::tellFetch(const Lane& lane)
+{
+    const int rate = lane.channelizer->inputRate();
+    if (rate > 0)
+        controller.load()->audioOutput->setFetchMs(
+            int(qint64(lane.channelizer->latestBlockLength()) * 1000 / rate));
+}
+
 void MultiSDR::runSingle(Lane& lane, bool rightSide)
 {
     if (lane.channel == 0) {
@@ -314,16 +326,29 @@ void MultiSDR::runSingle(Lane& lane, bool rightSide)
     }
     boundInputDelay(lane);
     pullAndDemodulate(lane, kChannelWaitMs);
+    tellFetch(lane);
 
-    SampleFifo* audio = controller.load()->audioQueue;
+    Controller* engine = controller.load();
+    SampleFifo* audio = engine->audioQueue;
+    const AudioOutput* output = engine->audioOutput;
     // Hand on every audio block, then keep the audio queue short: at most one
-    // block waits, so the latency stays within two blocks.
+    // block waits, so the latency stays within two blocks, as long as the output
+    // takes blocks.
+    qint64 taken = output->blocksTaken();
+    QElapsedTimer sinceTaken;
+    sinceTaken.start();
     while (!stopRequested) {
         int count = 0;
         auto* block = static_cast<Complex*>(lane.work.dequeue(&count, 0, nullptr, false));
         if (block == nullptr) {
             if (audio->size() <= 1)
                 return;
+            if (output->blocksTaken() != taken) {
+                taken = output->blocksTaken();
+                sinceTaken.restart();
+            } else if (sinceTaken.elapsed() > kOutputStallMs) {
+                return;
+            }
             serveEventsAndSleep(kAudioPollMs);
             continue;
         }
@@ -331,6 +356,7 @@ void MultiSDR::runSingle(Lane& lane, bool rightSide)
             recordMp3(block);
         if (rightSide)
             moveToRight(block, AudioBlock);
+        boundAudioDelay(lane);
         if (!pushAudio(block) && !rightSide) {
             QLogger::logDebug(
                 LogModule, QStringLiteral("MultiSDR::run() single rx mode overflow audio queue audio.size=%1"
@@ -350,6 +376,7 @@ void MultiSDR::runBoth(Lane& a, Lane& b)
     const bool ready = a.channelizer->inputQueueSize() > 0 || b.channelizer->inputQueueSize() > 0;
     pullAndDemodulate(a, ready ? 0 : kChannelWaitMs);
     pullAndDemodulate(b, 0);
+    tellFetch(a);
     bool audibleA;
     bool audibleB;
     {

@@ -25,15 +25,16 @@ class Controller;
 // on without a demodulator is pulled (its displays keep moving) but is silent;
 // it never holds up the other channel. With one channel on, the audio output paces
 // it: after each channel block it waits until at most one audio block is queued, so
-// the sound stays within two blocks of the receiver; with both on, the receiver's
-// blocks alone pace it. The receiver's clock and the sound card's never agree
-// exactly, so in live reception the standing delay between them is bounded
-// (StandingDelay, counted by LagDrops): with one channel on, where the surplus waits
-// before the channel, the oldest receiver block waiting there is dropped; with both
-// on, where it waits in the audio queue, the oldest audio block. One block at a time,
-// never a whole queue, and never from a playback. A mode that records its channel is
-// told of the receiver blocks dropped before it. It also runs script captures of RX
-// A's demodulator input.
+// the sound stays within two blocks of the receiver, but never longer than a short
+// while without the output taking a block (a device taking its audio in bites, or
+// none that can play), so that the channel and its displays go on; with both on, the
+// receiver's blocks alone pace it. The receiver's clock and the sound card's never
+// agree exactly, so in live reception the standing delay between them is bounded
+// (StandingDelay, counted by LagDrops): where the surplus waits before a single
+// channel, the oldest receiver block waiting there is dropped; where it waits in the
+// audio queue, the oldest audio block. One block at a time, never a whole queue, and
+// never from a playback. A mode that records its channel is told of the receiver
+// blocks dropped before it. It also runs script captures of RX A's demodulator input.
 class MultiSDR : public QThread
 {
     Q_OBJECT
@@ -118,10 +119,11 @@ private:
     // One channel on live reception: drops the oldest receiver block waiting before
     // the channel while the delay standing there exceeds its bound.
     void boundInputDelay(Lane& lane);
-    // Both channels on live reception (a receives the same fetches as the other lane):
-    // drops the oldest audio block while the delay standing in the audio queue exceeds
-    // its bound.
+    // Live reception (a: a lane on, which gets every fetch): drops the oldest audio block
+    // while the delay standing in the audio queue exceeds its bound.
     void boundAudioDelay(const Lane& a);
+    // Tells the audio output what one receiver fetch brings, for its device's buffer.
+    void tellFetch(const Lane& lane);
     void runSingle(Lane& lane, bool rightSide);
     void runBoth(Lane& a, Lane& b);
     Complex* silentBlock();
@@ -144,6 +146,6 @@ private:
     std::atomic<int> captureState{CaptureIdle};
     std::atomic<bool> stopRequested{false};
     LagDrops lagDrops;
-    StandingDelay audioDelay; // the audio queue's, with both channels on
+    StandingDelay audioDelay; // the audio queue's
     QElapsedTimer sinceStart; // the mixing thread's clock for lagDrops
 };

@@ -4,28 +4,39 @@
 #include "core/ThreadStop.h"
 #include "engine/SampleFifo.h"
 #include "engine/audio/Equalizer.h"
+#include "engine/audio/SoundDevice.h"
+#include "engine/audio/SoundSystem.h"
 
-#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <complex>
 #include <cstdlib>
-#include <vector>
 
 namespace {
-// A device that accepts nothing for this long is taken as stopped.
-constexpr int kStallMs = 500;
 // The longest wait for an audio block: requestStop ends it at once, so it only bounds how
 // long the thread's own events wait while no audio comes.
 constexpr int kQueueWaitMs = 100;
-// The least time between two openings of the device to grow its buffer.
-constexpr qint64 kReopenAfterMs = 500;
+// The slices in which the thread waits for the device to take a block.
+constexpr int kDeviceWaitMs = 10;
+// A device that has not opened, or whose thread has not turned, within this long is held
+// in the sound system: it is left, and another is opened.
+constexpr qint64 kOpenBoundMs = 5000;
+constexpr qint64 kAnswerBoundMs = 5000;
+// The least time between two openings that found no device, and between two looks at
+// which device the system plays on.
+constexpr qint64 kRetryMs = 500;
+constexpr qint64 kDeviceLookMs = 500;
+// A device asked to end is waited for this long before its thread is left running; at
+// the thread's end, all of them together this long.
+constexpr qint64 kRetireBoundMs = 2000;
+constexpr qint64 kFinalRetireBoundMs = 1000;
+// Device threads held in the sound system before the output opens no more.
+constexpr int kMostHeldDevices = 4;
 } // namespace
 
 AudioOutput::AudioOutput(const QString& deviceName, SampleFifo* audioQueue, QObject* parent)
-    : QThread(parent), m_audioQueue(audioQueue)
+    : QThread(parent), m_audioQueue(audioQueue), m_requestedName(deviceName)
 {
     m_format.setSampleRate(kSampleRate);
     m_format.setChannelCount(2);
@@ -36,7 +47,8 @@ AudioOutput::AudioOutput(const QString& deviceName, SampleFifo* audioQueue, QObj
     // The equalizer lives in the thread that builds the audio output (the GUI
     // thread), so that its queued gain changes are delivered there.
     Equalizer::instance();
-    chooseDevice(deviceName);
+    // The sound system starts on its own thread; the devices are looked at once it answers.
+    SoundSystem::ready();
 }
 
 AudioOutput::~AudioOutput()
@@ -58,13 +70,24 @@ bool AudioOutput::stop(unsigned long boundMs)
         [this] { requestStop(); });
 }
 
-void AudioOutput::chooseDevice(const QString& requestedName)
+QString AudioOutput::deviceName() const
 {
+    QMutexLocker lock(&m_choiceMutex);
+    if (!m_chosen)
+        chooseDevice();
+    return m_deviceName;
+}
+
+void AudioOutput::chooseDevice() const
+{
+    if (!SoundSystem::ready(SoundSystem::kFirstAnswerBoundMs))
+        return;
+    m_chosen = true;
     // Without a name the system's default output is taken when it can play the
     // format: Qt lists the sound server's default after a row of ALSA plug-in
     // devices, so "the first in the list" would bypass the server's own routing.
     QList<QAudioDeviceInfo> devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
-    if (requestedName.isEmpty()) {
+    if (m_requestedName.isEmpty()) {
         const QAudioDeviceInfo preferred = QAudioDeviceInfo::defaultOutputDevice();
         if (!preferred.isNull())
             devices.prepend(preferred);
@@ -72,184 +95,338 @@ void AudioOutput::chooseDevice(const QString& requestedName)
     for (const QAudioDeviceInfo& device : devices) {
         QLogger::logTrace(LogModule,
                           QStringLiteral("AudioOutput() Testing device name:") + device.deviceName());
-        const bool nameMatches = requestedName.isEmpty() || device.deviceName().contains(requestedName);
+        const bool nameMatches = m_requestedName.isEmpty() || device.deviceName().contains(m_requestedName);
         if (nameMatches && device.isFormatSupported(m_format)) {
-            m_device = device;
-            QLogger::logTrace(LogModule, QStringLiteral("AudioOutput() using name:") + device.deviceName());
+            m_choiceFound = true;
+            m_deviceName = device.deviceName();
+            QLogger::logTrace(LogModule, QStringLiteral("AudioOutput() using name:") + m_deviceName);
             return;
         }
     }
 }
 
-void AudioOutput::reportNoDevice(const QString& why)
+QAudioDeviceInfo AudioOutput::lookUpDevice() const
 {
-    if (m_noDeviceReported)
+    // Never waits here for a sound system that has not answered yet.
+    if (!SoundSystem::ready())
+        return {};
+    {
+        QMutexLocker lock(&m_choiceMutex);
+        if (!m_chosen)
+            chooseDevice();
+        if (!m_choiceFound)
+            return {};
+    }
+    if (!m_requestedName.isEmpty()) {
+        for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+            if (device.deviceName().contains(m_requestedName) && device.isFormatSupported(m_format))
+                return device;
+    }
+    // The system's default, when no device was asked for or the one asked for has gone.
+    const QAudioDeviceInfo preferred = QAudioDeviceInfo::defaultOutputDevice();
+    if (!preferred.isNull() && preferred.isFormatSupported(m_format))
+        return preferred;
+    for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+        if (device.isFormatSupported(m_format))
+            return device;
+    return {};
+}
+
+SoundDevice* AudioOutput::openDevice(const QAudioDeviceInfo& info, int bufferMs)
+{
+    auto* device = new SoundDevice(info, m_format, bufferMs);
+    device->start(QThread::HighestPriority);
+    QLogger::logDebug(LogModule,
+                      QStringLiteral("AudioOutput::run() opening the sound output on ") + info.deviceName());
+    return device;
+}
+
+void AudioOutput::useDevice(SoundDevice* device)
+{
+    if (m_device != nullptr)
+        retire(m_device);
+    m_device = device;
+    m_deviceSinceMs = now();
+    m_deviceAnnounced = false;
+    m_deviceBufferMs = m_buffering->bufferMs();
+    m_buffering->opened();
+    m_stall.restart(now(), m_buffering->bufferMs());
+    QMutexLocker lock(&m_choiceMutex);
+    m_deviceName = device->name();
+}
+
+void AudioOutput::retire(SoundDevice* device)
+{
+    device->close();
+    m_retired.push_back({device, now(), false});
+}
+
+void AudioOutput::reapRetired(bool finalPass)
+{
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        if (it->device->isFinished()) {
+            delete it->device;
+            it = m_retired.erase(it);
+            continue;
+        }
+        if (!it->held && now() - it->sinceMs > kRetireBoundMs) {
+            // Held in the sound system: no device is opened while too many are.
+            it->held = true;
+            QLogger::logError(LogModule,
+                              QStringLiteral("AudioOutput::run() a sound device does not close, its "
+                                             "thread is held in the sound system"));
+        }
+        if (finalPass) {
+            // Its thread and object are left to it.
+            QLogger::logError(LogModule,
+                              QStringLiteral("AudioOutput::run() a sound device's thread is left"));
+            it = m_retired.erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+int AudioOutput::heldDevices() const
+{
+    return int(std::count_if(m_retired.begin(), m_retired.end(), [](const Retired& r) { return r.held; }));
+}
+
+void AudioOutput::openWarmDevice()
+{
+    const QAudioDeviceInfo info = lookUpDevice();
+    if (!info.isNull())
+        m_warm = openDevice(info, PlaybackBuffering(0).bufferMs());
+}
+
+void AudioOutput::tendDevices()
+{
+    reapRetired(false);
+    // Once the device played on is open, or when it cannot be, the warm one makes way.
+    if (m_warm != nullptr &&
+        ((m_device != nullptr && m_device->state() == SoundDevice::State::Open) ||
+         (m_warm->state() != SoundDevice::State::Opening && m_warm->state() != SoundDevice::State::Open))) {
+        retire(m_warm);
+        m_warm = nullptr;
+    }
+    if (m_replacement != nullptr) {
+        const SoundDevice::State state = m_replacement->state();
+        if (state == SoundDevice::State::Open) {
+            useDevice(m_replacement);
+            m_replacement = nullptr;
+        } else if (state != SoundDevice::State::Opening || now() - m_replacementSinceMs > kOpenBoundMs) {
+            retire(m_replacement);
+            m_replacement = nullptr;
+        }
+    }
+    if (m_device == nullptr)
         return;
-    m_noDeviceReported = true;
+    const SoundDevice::State state = m_device->state();
+    if (state == SoundDevice::State::Open && !m_deviceAnnounced) {
+        m_deviceAnnounced = true;
+        m_deviceBufferMs = m_device->bufferMs();
+        QLogger::logTrace(LogModule,
+                          QStringLiteral("AudioOutput() periodSize:%1").arg(m_device->periodSize()));
+        qDebug() << " periodSize=" << m_device->periodSize();
+    }
+    QString gone;
+    if (state == SoundDevice::State::Ended)
+        gone = QStringLiteral("the sound server ended the stream");
+    else if (state == SoundDevice::State::Failed)
+        gone = QStringLiteral("the device could not be opened");
+    else if ((state == SoundDevice::State::Opening && now() - m_deviceSinceMs > kOpenBoundMs) ||
+             m_device->msSinceAlive() > kAnswerBoundMs)
+        gone = QStringLiteral("the sound system does not answer");
+    if (!gone.isEmpty()) {
+        QLogger::logDebug(LogModule,
+                          QStringLiteral("AudioOutput::run() %1 on %2, the device is looked up again")
+                              .arg(gone, m_device->name()));
+        retire(m_device);
+        m_device = nullptr;
+        // A stream the server ended is replaced at once; a device that failed, after a pause.
+        m_nextOpeningMs = state == SoundDevice::State::Ended ? now() : now() + kRetryMs;
+        endStall();
+        return;
+    }
+    // The system's default followed while it plays: a device that went, or another made
+    // the default, is replaced once the new one has opened.
+    if (m_replacement == nullptr && now() >= m_nextDefaultLookMs) {
+        m_nextDefaultLookMs = now() + kDeviceLookMs;
+        const QAudioDeviceInfo wanted = lookUpDevice();
+        if (!wanted.isNull() && wanted.deviceName() != m_device->name()) {
+            m_replacement = openDevice(wanted, m_buffering->bufferMs());
+            m_replacementSinceMs = now();
+        }
+    }
+}
+
+bool AudioOutput::prepareDevice(int count)
+{
+    // Sized at an opening from the blocks and the fetch in force; a device already open
+    // keeps its buffer.
+    const int fetchMs = m_fetchMs.load();
+    if (count != m_blockLength || (m_device == nullptr && fetchMs != m_bufferingFetchMs)) {
+        m_blockLength = count;
+        m_bufferingFetchMs = fetchMs;
+        m_buffering = std::make_unique<PlaybackBuffering>(int(qint64(count) * 1000 / kSampleRate), fetchMs);
+    }
+    if (m_device != nullptr)
+        return true;
+    if (heldDevices() >= kMostHeldDevices || now() < m_nextOpeningMs)
+        return false;
+    m_nextOpeningMs = now() + kRetryMs;
+    const QAudioDeviceInfo info = lookUpDevice();
+    if (info.isNull())
+        return false;
+    useDevice(openDevice(info, m_buffering->bufferMs()));
+    return true;
+}
+
+void AudioOutput::observeDevice(bool waiting)
+{
+    if (m_device == nullptr)
+        return;
+    m_stall.observe(now(), m_device->processedUs(), waiting);
+    tellEndedStretch();
+    if (m_device->processedUs() > 0)
+        tellPlaying();
+}
+
+void AudioOutput::endStall()
+{
+    if (!m_stall.stopped())
+        return;
+    m_stall.restart(now(), 0);
+    tellEndedStretch();
+}
+
+void AudioOutput::tellEndedStretch()
+{
+    const qint64 stretchMs = m_stall.takeEndedStretchMs();
+    if (stretchMs >= 0) {
+        const QString line = QStringLiteral("AudioOutput::run() the sound output took no audio for %1 s, "
+                                            "%2 s of audio were discarded")
+                                 .arg(double(stretchMs) / 1000, 0, 'f', 1)
+                                 .arg(double(m_discardedInStall) * m_blockLength / kSampleRate, 0, 'f', 1);
+        qDebug().noquote() << line;
+        QLogger::logWarning(LogModule, line);
+        m_discardedInStall = 0;
+    }
+}
+
+void AudioOutput::waitOnDevice()
+{
+    m_device->waitForChange(kDeviceWaitMs);
+    observeDevice(m_device->pendingBytes() > 0);
+}
+
+void AudioOutput::play(const std::vector<int16_t>& frames, qint64 gapMs)
+{
+    const auto* data = reinterpret_cast<const char*>(frames.data());
+    const qint64 size = qint64(frames.size() * sizeof(int16_t));
+    if (m_stall.stopped()) {
+        // Only the newest block waits for a device that takes nothing: what it plays
+        // once it takes audio again is current.
+        m_device->dropPending();
+        m_device->play(data, size);
+        ++m_discardedInStall;
+        discard();
+        return;
+    }
+    if (m_device->takeRanDry())
+        m_buffering->underrun(gapMs);
+    if (const int leadMs = m_buffering->takeLeadMs()) {
+        const QByteArray silence(int(m_format.bytesForDuration(qint64(leadMs) * 1000)), 0);
+        m_device->play(silence.constData(), silence.size());
+    }
+    m_device->play(data, size);
+    ++m_blocksPlayed;
+}
+
+void AudioOutput::discard()
+{
+    ++m_blocksDiscarded;
+}
+
+void AudioOutput::tellNoDevice(const QString& why)
+{
+    if (m_noDeviceTold)
+        return;
+    m_noDeviceTold = true;
     const QString line = QStringLiteral("AudioOutput::run() %1, audio is discarded").arg(why);
     qDebug().noquote() << line;
     QLogger::logWarning(LogModule, line);
 }
 
-bool AudioOutput::writeAll(QIODevice* sink, const char* data, qint64 size)
+void AudioOutput::tellPlaying()
 {
-    const qint64 bytesPerMs = std::max<qint64>(1, m_format.bytesForDuration(1000));
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    while (size > 0 && !m_stopRequested) {
-        const qint64 written = sink->write(data, size);
-        if (written < 0)
-            return false;
-        if (written > 0) {
-            data += written;
-            size -= written;
-            sinceProgress.restart();
-            continue;
-        }
-        const QAudio::State state = m_output->state();
-        if ((state != QAudio::ActiveState && state != QAudio::IdleState) ||
-            sinceProgress.elapsed() > kStallMs)
-            return false;
-        // Sleep until the device has room for the rest of the block: one wake-up for it
-        // rather than one every fraction of a millisecond. At most a third of the buffer,
-        // so that a busy machine that wakes us late still finds audio in the device.
-        const qint64 ms = (size - m_output->bytesFree()) / bytesPerMs;
-        const qint64 longest = std::max(1, m_deviceBufferMs.load() / 3);
-        QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(ms, 1, longest)));
-    }
-    return true;
-}
-
-bool AudioOutput::play(QIODevice* sink, const char* data, qint64 size)
-{
-    if (m_stalled) {
-        // Never wait on a device that stopped: try again once it has room for a block.
-        if (m_output->bytesFree() < size)
-            return false;
-        m_stalled = false;
-        m_noDeviceReported = false;
-        QLogger::logWarning(LogModule, QStringLiteral("AudioOutput::run() the sound output plays again"));
-    }
-    if (writeAll(sink, data, size))
-        return true;
-    if (!m_stopRequested) {
-        m_stalled = true;
-        reportNoDevice(QStringLiteral("the sound output accepts no more data"));
-    }
-    return false;
-}
-
-void AudioOutput::playSilence(int ms)
-{
-    const std::vector<char> silence(size_t(m_format.bytesForDuration(qint64(ms) * 1000)), 0);
-    play(m_sink, silence.data(), qint64(silence.size()));
-}
-
-void AudioOutput::openDevice(int bufferMs)
-{
-    closeDevice();
-    m_output = new QAudioOutput(m_device, m_format);
-    m_output->setBufferSize(m_format.bytesForDuration(qint64(bufferMs) * 1000));
-    m_sink = m_output->start();
-    m_deviceBufferMs = bufferMs;
-    m_sinceOpen.start();
-    m_playedSinceOpen = false;
-    m_buffering->opened();
-    QLogger::logTrace(LogModule, QStringLiteral("AudioOutput() periodSize:%1").arg(m_output->periodSize()));
-    qDebug() << " periodSize=" << m_output->periodSize();
-    if (!m_sink)
-        reportNoDevice(QStringLiteral("no sound output device could be opened"));
-}
-
-void AudioOutput::closeDevice()
-{
-    if (m_output == nullptr)
+    if (!m_noDeviceTold)
         return;
-    m_output->stop();
-    delete m_output;
-    m_output = nullptr;
-    m_sink = nullptr;
-}
-
-bool AudioOutput::ranDry() const
-{
-    // Qt says so, or the device holds nothing more to play although it has played.
-    if (m_output->state() == QAudio::IdleState && m_output->error() == QAudio::UnderrunError)
-        return true;
-    return m_playedSinceOpen && m_output->bytesFree() >= m_output->bufferSize();
-}
-
-bool AudioOutput::prepareDevice(int count, qint64 gapMs)
-{
-    if (m_device.isNull())
-        return false;
-    if (count != m_blockLength) {
-        m_blockLength = count;
-        m_buffering = std::make_unique<PlaybackBuffering>(int(qint64(count) * 1000 / kSampleRate));
-        if (m_output == nullptr || m_buffering->bufferMs() != m_deviceBufferMs.load())
-            openDevice(m_buffering->bufferMs());
-    } else if (m_output != nullptr && !m_stalled && ranDry()) {
-        // Opened again while it is dry anyway, but not after every underrun: opening
-        // takes time, and a run of underruns grows the buffer by all their steps at once.
-        m_buffering->underrun(gapMs);
-        if (m_buffering->bufferMs() != m_deviceBufferMs.load() && m_sinceOpen.elapsed() >= kReopenAfterMs) {
-            QLogger::logDebug(LogModule, QStringLiteral("AudioOutput::run() the sound output ran dry, its "
-                                                        "buffer grows to %1 ms")
-                                             .arg(m_buffering->bufferMs()));
-            openDevice(m_buffering->bufferMs());
-        }
-    }
-    if (m_sink == nullptr)
-        return false;
-    const QAudio::State state = m_output->state();
-    return state == QAudio::ActiveState || state == QAudio::IdleState;
+    m_noDeviceTold = false;
+    QLogger::logWarning(LogModule, QStringLiteral("AudioOutput::run() the sound output plays again"));
 }
 
 void AudioOutput::run()
 {
     Equalizer* equalizer = Equalizer::instance();
     setPriority(QThread::HighestPriority);
-    m_noDeviceReported = false;
-    if (m_device.isNull())
-        reportNoDevice(QStringLiteral("no sound output device could be opened"));
+    m_clock.start();
+    m_noDeviceTold = false;
 
     std::vector<int16_t> frames;
-    QElapsedTimer clock;
-    clock.start();
     qint64 lastBlockMs = 0;
+    bool warmed = false;
     while (!m_stopRequested) {
+        QCoreApplication::processEvents();
+        // As soon as the sound system answers, unless audio came first.
+        if (!warmed && m_device == nullptr && SoundSystem::ready()) {
+            warmed = true;
+            openWarmDevice();
+        }
+        tendDevices();
+        // One block at a time: the next is taken once the device has taken this one.
+        if (m_device != nullptr && !m_stall.stopped() && m_device->pendingBytes() > 0) {
+            waitOnDevice();
+            continue;
+        }
+        observeDevice(false);
         int count = 0;
         auto* block = static_cast<Complex*>(m_audioQueue->dequeue(&count, 0, nullptr, true, kQueueWaitMs));
         if (!block || count <= 0) {
             std::free(block);
-            QCoreApplication::processEvents();
             continue;
         }
-        const qint64 now = clock.elapsed();
-        const qint64 gap = now - lastBlockMs;
-        lastBlockMs = now;
-        const bool deviceUsable = !noChannel && prepareDevice(count, gap);
-        if (noChannel || !deviceUsable) {
-            if (!noChannel && !m_device.isNull())
-                reportNoDevice(QStringLiteral("the sound output stopped (state %1, error %2)")
-                                   .arg(m_output ? int(m_output->state()) : int(QAudio::StoppedState))
-                                   .arg(m_output ? int(m_output->error()) : -1));
+        const qint64 gap = now() - lastBlockMs;
+        lastBlockMs = now();
+        if (noChannel) {
             std::free(block);
-            ++m_blocksDiscarded;
+            discard();
             continue;
         }
-        if (const int leadMs = m_buffering->takeLeadMs())
-            playSilence(leadMs);
         equalizer->process(block, count);
         frames.resize(2 * static_cast<size_t>(count));
         m_mixdown.process(block, count, frames.data());
         std::free(block);
-        if (play(m_sink, reinterpret_cast<const char*>(frames.data()),
-                 m_format.bytesPerFrame() * qint64(count))) {
-            ++m_blocksPlayed;
-            m_playedSinceOpen = true;
-        } else if (!m_stopRequested)
-            ++m_blocksDiscarded;
+        if (!prepareDevice(count)) {
+            tellNoDevice(heldDevices() >= kMostHeldDevices
+                             ? QStringLiteral("the sound system does not answer")
+                             : QStringLiteral("no sound output device can play"));
+            discard();
+            continue;
+        }
+        play(frames, gap);
     }
-    closeDevice();
+    endStall();
+    for (SoundDevice* device : {m_device, m_replacement, m_warm})
+        if (device != nullptr)
+            retire(device);
+    m_device = nullptr;
+    m_replacement = nullptr;
+    m_warm = nullptr;
+    const qint64 endMs = now() + kFinalRetireBoundMs;
+    while (!m_retired.empty() && now() < endMs) {
+        reapRetired(false);
+        QThread::msleep(5);
+    }
+    reapRetired(true);
 }

@@ -2,32 +2,40 @@
 
 #include "engine/audio/AudioMixdown.h"
 #include "engine/audio/PlaybackBuffering.h"
+#include "engine/audio/PlaybackStall.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QString>
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <vector>
 
-class QAudioOutput;
-class QIODevice;
 class SampleFifo;
+class SoundDevice;
 
 // The thread that plays the receiver's audio. It takes stereo blocks from the audio
 // queue (channel 0 in the real parts, channel 1 in the imaginary parts), runs the
-// equalizer, mixes them down (AudioMixdown) and writes 48000 Hz 16-bit stereo frames
-// to the sound device. The device is chosen when the object is built; the Qt audio
-// output itself is created, used and destroyed on this thread, opened at the first block
-// with a buffer sized from the blocks (PlaybackBuffering): short, so that the sound
-// follows a retune quickly, and longer after underruns; the blocks start a margin of
-// silence ahead of the device after it opens and after it runs dry, so that a receiver
-// handing over its samples a fetch at a time never lets it run dry at its own pace.
-// Every block it takes is played.
-// Without a usable device, or while the device stops taking audio, the thread keeps
-// draining its queue, discarding the audio, so that nothing upstream stalls; it logs
-// that once, and plays again as soon as the device takes audio again.
+// equalizer, mixes them down (AudioMixdown) and hands 48000 Hz 16-bit stereo frames to
+// the sound device, one block once the device has taken the one before.
+//
+// The sound server is a peer: the device and the server come and go. The device is
+// looked up again before each opening (the system's default, followed while it plays,
+// when no device was asked for or the one asked for has gone), opened at the first
+// block with a buffer sized from the blocks and the receiver's fetch
+// (PlaybackBuffering) while a device opened as the thread started keeps the server
+// awake, and opened anew when the server has ended its stream; the blocks start a
+// margin of silence ahead of the device after it opens and after it runs dry. Each opening runs on a thread of its own (SoundDevice), so that no call
+// into the sound system holds this thread, or the window's, beyond a bound.
+// A device that takes its audio in bites is not a stopped one: audio is discarded only
+// while the device has taken nothing for longer than its buffer and the server's
+// latency account for (PlaybackStall), and each such stretch is logged once with its
+// length. Without a device that can play, the thread keeps draining its queue,
+// discarding the audio, so that nothing upstream stalls; it logs that once, and once
+// when the sound plays again.
 class AudioOutput : public QThread
 {
     Q_OBJECT
@@ -36,8 +44,8 @@ public:
     // The longest a stop waits for the thread.
     static constexpr unsigned long kStopBoundMs = 3000;
 
-    // An empty deviceName takes the first output device that supports the format,
-    // otherwise the first whose name contains deviceName.
+    // An empty deviceName takes the system's default output, otherwise the first device
+    // whose name contains deviceName and that supports the format (none: no sound).
     AudioOutput(const QString& deviceName, SampleFifo* audioQueue, QObject* parent = nullptr);
     // Stops the thread (stop). Its owner destroys it only once the thread has ended:
     // Qt ends the process when a running thread's object is destroyed.
@@ -60,13 +68,19 @@ public:
 
     // No channel is on: blocks are taken and discarded. Written by the mixing thread.
     std::atomic<bool> noChannel{false};
+    // What one receiver fetch brings, in ms of audio, for the device's first buffer.
+    // Written by the mixing thread.
+    void setFetchMs(int ms) { m_fetchMs = ms; }
 
-    // The device chosen at construction (empty name when none supports the format).
-    QString deviceName() const { return m_device.isNull() ? QString() : m_device.deviceName(); }
+    // The device the output plays on, or would open now (empty name when none supports
+    // the format); the first answer waits a while for the sound system.
+    QString deviceName() const;
     const QAudioFormat& format() const { return m_format; }
-    // Blocks written to the device and blocks dropped (no channel, no device).
+    // Blocks handed to the device and blocks dropped (no channel, no device, a
+    // device that stopped taking them); blocks taken is their sum.
     qint64 blocksPlayed() const { return m_blocksPlayed.load(); }
     qint64 blocksDiscarded() const { return m_blocksDiscarded.load(); }
+    qint64 blocksTaken() const { return m_blocksPlayed.load() + m_blocksDiscarded.load(); }
     // The sound device's buffer as last opened (0 before).
     int deviceBufferMs() const { return m_deviceBufferMs.load(); }
 
@@ -79,36 +93,81 @@ protected:
     void run() override;
 
 private:
-    void chooseDevice(const QString& requestedName);
-    // Opens the device with the buffer the blocks of count samples call for, or again
-    // after an underrun that grew it; false without a usable device.
-    bool prepareDevice(int count, qint64 gapMs);
-    void openDevice(int bufferMs);
-    // The device ran out of audio since the last block.
-    bool ranDry() const;
-    void closeDevice();
-    // Writes all bytes unless the device stops accepting them; false then.
-    bool writeAll(QIODevice* sink, const char* data, qint64 size);
-    // Hands a block of frames to the device; false when it was discarded.
-    bool play(QIODevice* sink, const char* data, qint64 size);
-    // Plays ms of silence ahead of the blocks (PlaybackBuffering::takeLeadMs).
-    void playSilence(int ms);
-    void reportNoDevice(const QString& why);
+    // The first look at the devices (when first asked for the device's name, or at the
+    // first opening), under m_choiceMutex: logs each device tried.
+    void chooseDevice() const;
+    // The device to open now: the one asked for, or the system's default.
+    QAudioDeviceInfo lookUpDevice() const;
+    // Keeps a device: replaces one the server ended, that failed to open or does not
+    // answer, follows the system's default, and ends the devices it left.
+    void tendDevices();
+    // Whether there is a device (open or opening) for the blocks of count samples,
+    // opening one when none is.
+    bool prepareDevice(int count);
+    SoundDevice* openDevice(const QAudioDeviceInfo& info, int bufferMs);
+    // A device opened as the thread starts (once the sound system answers), and never
+    // played on: it keeps the sound server awake, so that the device opened at the
+    // first block is not taken in one long bite (an idle sink renders seconds ahead,
+    // and takes a new stream's first audio only when it next wakes).
+    void openWarmDevice();
+    // The device became the one played on.
+    void useDevice(SoundDevice* device);
+    // Asks a device to end; it is deleted once its thread has ended (at the thread's end,
+    // one still held in the sound system is left to it).
+    void retire(SoundDevice* device);
+    void reapRetired(bool finalPass);
+    int heldDevices() const;
+    // Waits a slice for the device to take what it holds, and judges whether it stopped.
+    void waitOnDevice();
+    void observeDevice(bool waiting);
+    // A stretch in which the device took nothing ends with that device.
+    void endStall();
+    void tellEndedStretch();
+    // Hands a block of frames to the device (or keeps it as the newest while the device
+    // takes nothing).
+    void play(const std::vector<int16_t>& frames, qint64 gapMs);
+    void discard();
+    void tellNoDevice(const QString& why);
+    void tellPlaying();
+    qint64 now() const { return m_clock.elapsed(); }
 
     std::atomic<bool> m_stopRequested{false};
     SampleFifo* m_audioQueue;
     QAudioFormat m_format;
-    QAudioDeviceInfo m_device;
+    const QString m_requestedName;
     AudioMixdown m_mixdown;
-    QAudioOutput* m_output = nullptr;               // lives on the thread running run()
-    QIODevice* m_sink = nullptr;                    // m_output's
-    std::unique_ptr<PlaybackBuffering> m_buffering; // for the blocks' length in force
+    std::atomic<int> m_fetchMs{0};
+
+    // The device chosen or in use, read by any thread.
+    mutable QMutex m_choiceMutex;
+    mutable bool m_chosen = false;
+    mutable bool m_choiceFound = false; // a device matched the name asked for
+    mutable QString m_deviceName;
+
+    // Used by run() only.
+    QElapsedTimer m_clock;
+    SoundDevice* m_device = nullptr;      // played on
+    SoundDevice* m_replacement = nullptr; // opening to replace it
+    SoundDevice* m_warm = nullptr;        // see openWarmDevice
+    struct Retired
+    {
+        SoundDevice* device;
+        qint64 sinceMs;
+        bool held; // it has not ended within a bound
+    };
+    std::vector<Retired> m_retired;
+    std::unique_ptr<PlaybackBuffering> m_buffering; // for the blocks' length and the fetch in force
     int m_blockLength = 0;
-    QElapsedTimer m_sinceOpen;
-    bool m_playedSinceOpen = false;
-    bool m_noDeviceReported = false;
-    // The device stopped taking audio: blocks go to it only once it has room at once.
-    bool m_stalled = false;
+    int m_bufferingFetchMs = 0;
+    PlaybackStall m_stall;
+    qint64 m_deviceSinceMs = 0;      // when the device in use started opening
+    qint64 m_replacementSinceMs = 0; // and its replacement
+    bool m_deviceAnnounced = false;  // its opening logged
+    qint64 m_nextOpeningMs = 0;
+    qint64 m_nextDefaultLookMs = 0;
+    bool m_noDeviceTold = false;
+    qint64 m_discardedInStall = 0;
+
     std::atomic<qint64> m_blocksPlayed{0};
     std::atomic<qint64> m_blocksDiscarded{0};
     std::atomic<int> m_deviceBufferMs{0};

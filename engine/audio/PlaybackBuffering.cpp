@@ -1,7 +1,8 @@
 #include "engine/audio/PlaybackBuffering.h"
 
-PlaybackBuffering::PlaybackBuffering(int blockMs)
-    : m_bufferMs(qBound(1, blockMs, kMaxBufferMs - kMarginMs) + kMarginMs)
+PlaybackBuffering::PlaybackBuffering(int blockMs, int fetchMs)
+    : m_leadMs(kMarginMs + qBound(0, fetchMs / 4, kMaxLeadMs - kMarginMs)),
+      m_bufferMs(qBound(1, blockMs, kMaxBufferMs - m_leadMs) + m_leadMs)
 {
 }
 
@@ -21,5 +22,5 @@ int PlaybackBuffering::takeLeadMs()
     if (!m_leadDue)
         return 0;
     m_leadDue = false;
-    return kMarginMs;
+    return m_leadMs;
 }

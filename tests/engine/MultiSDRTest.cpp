@@ -114,9 +114,9 @@ public:
         for (int b = 0; b < blocksPerChannelBlock; ++b) {
             auto* audio = static_cast<Complex*>(std::malloc(sizeof(Complex) * blockSize));
             for (int i = 0; i < blockSize; ++i, ++frame)
-                audio[i] = Complex(level * (1.0f + 0.5f * float(std::sin(2 * M_PI * 1000.0 * double(frame) /
-                                                                         outputRate))),
-                                   0.0f);
+                audio[i] = Complex(
+                    level * (1.0f + 0.5f * float(std::sin(2 * M_PI * 1000.0 * double(frame) / outputRate))),
+                    0.0f);
             if (outQueue->enqueue(audio, blockSize, 0, nullptr) > 0)
                 ++queued;
             else
@@ -218,28 +218,30 @@ TEST_F(MultiSDRRunning, DemodulatorSignalReachesTheMixer)
 }
 
 // With one channel on, the sound output sets the pace: once more than one audio block
-// waits for it, the mixer takes no further channel block (the receiver's blocks queue up
-// before the channel instead), and it goes on once the output has taken all but one.
-TEST_F(MultiSDRRunning, OneChannelWaitsUntilAtMostOneAudioBlockIsQueued)
+// waits for it, the mixer waits for the output to take them. An output that takes none
+// (its device takes nothing, or none can play) holds the channel only a short while:
+// the channel goes on, its display window with it, the surplus standing in the audio
+// queue; and once the output has taken all but one, the mixer goes on at once.
+TEST_F(MultiSDRRunning, OneChannelWaitsForTheOutputOnlyWhileItTakesBlocks)
 {
     engine.installDemodulator(&usb, 0);
     ASSERT_TRUE(engine.audioOutput->stop()) << "nothing takes the audio now";
     engine.turnChannelOn(0);
     SampleFifo* audio = engine.audioQueue;
     ASSERT_TRUE(waitFor([&] { return audio->size() > 1; }));
-    ASSERT_TRUE(waitFor([&] { return engine.main_channelizer->inputQueueSize() >= 3; }));
     const int taken = rxABlocksTaken();
     const int queued = audio->size();
-    ASSERT_TRUE(waitFor([&] { return engine.main_channelizer->inputQueueSize() >= 6; }));
-    EXPECT_EQ(rxABlocksTaken(), taken);
-    EXPECT_EQ(audio->size(), queued);
+    EXPECT_TRUE(waitFor([&] { return rxABlocksTaken() >= taken + 10; }))
+        << "the channel stopped with its sound";
+    EXPECT_GT(audio->size(), queued);
 
     while (audio->size() > 1) {
         int count = 0;
         std::free(audio->dequeue(&count, 0, nullptr, false));
         EXPECT_EQ(count, MultiSDR::AudioBlock);
     }
-    EXPECT_TRUE(waitFor([&] { return rxABlocksTaken() > taken; }));
+    const int drained = rxABlocksTaken();
+    EXPECT_TRUE(waitFor([&] { return rxABlocksTaken() > drained; }));
 }
 
 TEST_F(MultiSDRRunning, ARefusedAudioBlockOfOneChannelIsLoggedAtDebugLevel)
@@ -390,13 +392,14 @@ TEST_P(MultiSDRRecording, OnlyABlockWithAnOpenSideIsRecorded)
     EXPECT_EQ(QDir(dir.file("record")).entryList({"*.mp3"}).size(), c.recorded ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SquelchAndSides, MultiSDRRecording,
-    ::testing::Values(SquelchCase{"RxAOpen", true, false, false, false, true},
-                      SquelchCase{"RxASquelched", true, false, true, false, false},
-                      SquelchCase{"RxBSquelched", false, true, false, true, false},
-                      SquelchCase{"BothOnRxASquelched", true, true, true, false, true},
-                      SquelchCase{"BothSquelched", true, true, true, true, false}),
-    [](const ::testing::TestParamInfo<SquelchCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SquelchAndSides, MultiSDRRecording,
+                         ::testing::Values(SquelchCase{"RxAOpen", true, false, false, false, true},
+                                           SquelchCase{"RxASquelched", true, false, true, false, false},
+                                           SquelchCase{"RxBSquelched", false, true, false, true, false},
+                                           SquelchCase{"BothOnRxASquelched", true, true, true, false, true},
+                                           SquelchCase{"BothSquelched", true, true, true, true, false}),
+                         [](const ::testing::TestParamInfo<SquelchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

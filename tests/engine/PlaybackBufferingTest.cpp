@@ -56,3 +56,29 @@ TEST(PlaybackBuffering, TheBlocksStartAMarginAheadOnceTheDeviceOpensOrRunsDry)
         EXPECT_EQ(buffering.takeLeadMs(), 0) << gapMs;
     }
 }
+
+// A receiver hands over its samples a fetch at a time: the longer the fetch, the later
+// the next one may come, and the lead the blocks start with, which the first buffer
+// holds beside a block, is a margin and a quarter of the fetch (bounded), so that a
+// receiver at its own pace needs no growing steps.
+TEST(PlaybackBuffering, TheFirstBufferHoldsABlockAndALeadSizedFromTheFetch)
+{
+    struct Case
+    {
+        int fetchMs;
+        int leadMs;
+    };
+    const int margin = PlaybackBuffering::kMarginMs;
+    const int longestLead = PlaybackBuffering::kMaxLeadMs;
+    for (const Case& c : {Case{0, margin}, Case{-50, margin}, Case{64, margin + 16}, Case{75, margin + 18},
+                          Case{384, margin + 96}, Case{100000, longestLead}}) {
+        PlaybackBuffering buffering(43, c.fetchMs);
+        EXPECT_EQ(buffering.leadMs(), c.leadMs) << c.fetchMs;
+        EXPECT_EQ(buffering.bufferMs(), 43 + c.leadMs) << c.fetchMs;
+        EXPECT_LE(buffering.bufferMs(), PlaybackBuffering::kMaxBufferMs) << c.fetchMs;
+        buffering.opened();
+        EXPECT_EQ(buffering.takeLeadMs(), c.leadMs) << c.fetchMs;
+    }
+    // A block too long for the ceiling keeps the lead within it.
+    EXPECT_EQ(PlaybackBuffering(500, 384).bufferMs(), PlaybackBuffering::kMaxBufferMs);
+}

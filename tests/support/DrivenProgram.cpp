@@ -40,7 +40,8 @@ bool DrivenProgram::install(const QString& executable, const QString& driver)
         return false;
     QSettings settings(file("conf/vantor-sdr.conf"), QSettings::IniFormat);
     keepServersLocal(settings);
-    return QFile::copy(driver, file(QFileInfo(driver).fileName())) && QDir(m_folder).mkpath("record");
+    return (driver.isEmpty() || QFile::copy(driver, file(QFileInfo(driver).fileName()))) &&
+           QDir(m_folder).mkpath("record");
 }
 
 bool DrivenProgram::start(const QString& outputFile)
@@ -129,6 +130,30 @@ bool DrivenProgram::waitForPicture(const std::function<bool(const MainWindowPict
             return shows(shown);
         },
         timeoutMs);
+}
+
+QString DrivenProgram::turnBothReceiversOn(const QString& rxAReceiving, int timeoutMs)
+{
+    m_x.click(m_window, picture().receiverOnOff());
+    if (!waitForLog(rxAReceiving, timeoutMs))
+        return QStringLiteral("RX A never started receiving");
+    m_x.key("F2");
+    MainWindowPicture rxB;
+    if (!waitForPicture([](const MainWindowPicture& shown) { return shown.shownReceiverTab() == 1; },
+                        timeoutMs, &rxB))
+        return QStringLiteral("RX B's tab never showed");
+    const QImage before = picture().image();
+    m_x.click(m_window, rxB.receiverOnOff());
+    // Its button then reads "Arret" instead of "Marche".
+    if (!waitForPicture(
+            [&](const MainWindowPicture& shown) { return shown.changedAround(rxB.receiverOnOff(), before); },
+            timeoutMs))
+        return QStringLiteral("RX B's on/off button never changed");
+    m_x.key("F1");
+    if (!waitForPicture([](const MainWindowPicture& shown) { return shown.shownReceiverTab() == 0; },
+                        timeoutMs))
+        return QStringLiteral("RX A's tab never showed again");
+    return QString();
 }
 
 QString DrivenProgram::log() const

@@ -23,8 +23,9 @@ public:
     DrivenProgram(const DrivenProgram&) = delete;
     DrivenProgram& operator=(const DrivenProgram&) = delete;
 
-    // Copies the program and the driver into the folder, makes record/, which
-    // the program does not create, and keeps the servers it reaches local.
+    // Copies the program and the driver (none when empty) into the folder, makes
+    // record/, which the program does not create, and keeps the servers it reaches
+    // local.
     bool install(const QString& executable, const QString& driver);
     // The program's own output goes to ours, or to outputFile when one is named.
     bool start(const QString& outputFile = QString());
@@ -46,6 +47,10 @@ public:
     bool waitForPicture(const std::function<bool(const MainWindowPicture&)>& shows, int timeoutMs,
                         MainWindowPicture* last = nullptr);
     qulonglong mainWindow() const { return m_window; }
+
+    // "Marche" on RX A, then, once the log holds rxAReceiving, on RX B (its tab shown
+    // with F2, and RX A's again after); an empty string, or what never happened.
+    QString turnBothReceiversOn(const QString& rxAReceiving, int timeoutMs);
 
     // The program's log (logs/vantor-sdr.log) as written so far.
     QString log() const;

@@ -125,6 +125,40 @@ Span longestUnbroken(const std::vector<float>& samples, float quietLevel, long m
     return longest;
 }
 
+DropOuts dropOuts(const std::vector<float>& samples, float soundLevel, float quietLevel, long shortest,
+                  long longDrop)
+{
+    DropOuts drops;
+    const long size = static_cast<long>(samples.size());
+    long i = 0;
+    while (i < size && std::fabs(samples[i]) < soundLevel)
+        ++i;
+    if (i == size)
+        return drops;
+    drops.firstSound = i;
+    long quiet = 0;
+    const auto endQuiet = [&] {
+        if (quiet >= shortest) {
+            ++drops.count;
+            drops.atLeast += quiet >= longDrop ? 1 : 0;
+            if (quiet > drops.longest) {
+                drops.longest = quiet;
+                drops.longestAt = i - quiet;
+            }
+            drops.total += quiet;
+        }
+        quiet = 0;
+    };
+    for (; i < size; ++i) {
+        if (std::fabs(samples[i]) <= quietLevel)
+            ++quiet;
+        else
+            endQuiet();
+    }
+    endQuiet();
+    return drops;
+}
+
 std::vector<float> slice(const std::vector<float>& samples, long begin, long end)
 {
     const long size = static_cast<long>(samples.size());

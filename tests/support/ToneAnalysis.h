@@ -33,6 +33,19 @@ struct Span
     long size() const { return end - begin; }
 };
 Span longestUnbroken(const std::vector<float>& samples, float quietLevel, long maxQuiet);
+// The drop-outs a listener hears once a sound has started (its first sample above
+// soundLevel): stretches of at least shortest samples at or below quietLevel.
+struct DropOuts
+{
+    long firstSound = -1; // -1: no sound at all
+    long count = 0;
+    long longest = 0;
+    long longestAt = -1; // where the longest began
+    long total = 0;
+    long atLeast = 0; // how many lasted long samples or more
+};
+DropOuts dropOuts(const std::vector<float>& samples, float soundLevel, float quietLevel, long shortest,
+                  long longDrop);
 // Samples [begin, end) of a vector, clamped to its size.
 std::vector<float> slice(const std::vector<float>& samples, long begin, long end);
 

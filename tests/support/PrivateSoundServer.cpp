@@ -1,0 +1,195 @@
+#include "PrivateSoundServer.h"
+
+#include "SoundCapture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <functional>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// How long the server may take to start, answer or end before it counts as broken.
+constexpr int kServerBoundMs = SoundCapture::kProcessBoundMs;
+
+bool runTool(const QString& program, const QStringList& arguments, QString* output = nullptr,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(kServerBoundMs)) {
+        tool.kill();
+        tool.waitForFinished(1000);
+        return false;
+    }
+    if (output != nullptr)
+        *output = QString::fromUtf8(tool.readAllStandardOutput());
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > kServerBoundMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+PrivateSoundServer::PrivateSoundServer() : m_socket(m_dir.filePath(QStringLiteral("native")))
+{
+    qputenv("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
+}
+
+PrivateSoundServer::~PrivateSoundServer()
+{
+    stop();
+}
+
+bool PrivateSoundServer::running() const
+{
+    return pactl({QStringLiteral("info")});
+}
+
+bool PrivateSoundServer::start()
+{
+    if (running())
+        return true;
+    // Its command-line socket serves pacmd (killStream).
+    const QStringList arguments{
+        QStringLiteral("-n"), QStringLiteral("--daemonize=yes"),
+        // Ends by itself once no client is left for a while, should the test program die.
+        QStringLiteral("--exit-idle-time=30"), QStringLiteral("--system=no"),
+        QStringLiteral("--load=module-null-sink sink_name=") + kFirstSink,
+        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket,
+        QStringLiteral("--load=module-cli-protocol-unix")};
+    if (!runTool(QStringLiteral("pulseaudio"), arguments, nullptr, serverEnvironment()))
+        return false;
+    return waitUntil([this] { return running(); });
+}
+
+bool PrivateSoundServer::stop()
+{
+    if (!running())
+        return true;
+    pactl({QStringLiteral("exit")});
+    if (waitUntil([this] { return !running() && !QFile::exists(m_socket); }))
+        return true;
+    // A server that does not end when asked is ended.
+    signal(SIGKILL);
+    return waitUntil([this] { return !running(); });
+}
+
+bool PrivateSoundServer::freeze(bool frozen) const
+{
+    return signal(frozen ? SIGSTOP : SIGCONT);
+}
+
+bool PrivateSoundServer::signal(int number) const
+{
+    QFile pidFile(m_dir.filePath(QStringLiteral("runtime/pid")));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
+    return pid > 0 && ::kill(pid, number) == 0;
+}
+
+bool PrivateSoundServer::pactl(const QStringList& arguments, QString* output) const
+{
+    return runTool(QStringLiteral("pactl"), arguments, output, serverEnvironment());
+}
+
+QProcessEnvironment PrivateSoundServer::serverEnvironment() const
+{
+    // A server's runtime and state folders are its own: one daemon per folder.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir.filePath(QStringLiteral("state")));
+    environment.insert(QStringLiteral("PULSE_SERVER"), "unix:" + m_socket);
+    return environment;
+}
+
+bool PrivateSoundServer::killStream(const QString& index) const
+{
+    // pactl has no such command; pacmd reaches the server through its runtime folder.
+    return runTool(QStringLiteral("pacmd"), {QStringLiteral("kill-sink-input"), index}, nullptr,
+                   serverEnvironment());
+}
+
+bool PrivateSoundServer::loadNullSink(const QString& name) const
+{
+    return pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                  QStringLiteral("sink_name=") + name});
+}
+
+bool PrivateSoundServer::unloadSink(const QString& name) const
+{
+    QString modules;
+    if (!pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &modules))
+        return false;
+    for (const QString& line : modules.split('\n')) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() >= 3 && fields[1] == QLatin1String("module-null-sink") &&
+            fields[2].split(' ').contains(QStringLiteral("sink_name=") + name))
+            return pactl({QStringLiteral("unload-module"), fields[0]});
+    }
+    return false;
+}
+
+bool PrivateSoundServer::setDefaultSink(const QString& name) const
+{
+    return pactl({QStringLiteral("set-default-sink"), name});
+}
+
+QString PrivateSoundServer::defaultSink() const
+{
+    QString name;
+    pactl({QStringLiteral("get-default-sink")}, &name);
+    return name.trimmed();
+}
+
+bool PrivateSoundServer::suspendSink(const QString& name, bool suspended) const
+{
+    return pactl(
+        {QStringLiteral("suspend-sink"), name, suspended ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
+QStringList PrivateSoundServer::streams() const
+{
+    QString list;
+    pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")}, &list);
+    QStringList indices;
+    for (const QString& line : list.split('\n', Qt::SkipEmptyParts))
+        indices << line.section('\t', 0, 0);
+    return indices;
+}
+
+bool PrivateSoundServer::reset()
+{
+    if (!start())
+        return false;
+    QString sinks;
+    pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")}, &sinks);
+    if (!sinks.contains(QLatin1String(kFirstSink)) && !loadNullSink(kFirstSink))
+        return false;
+    if (!setDefaultSink(kFirstSink) || !suspendSink(kFirstSink, false))
+        return false;
+    for (const QString& line : sinks.split('\n', Qt::SkipEmptyParts)) {
+        const QString name = line.section('\t', 1, 1);
+        if (name != QLatin1String(kFirstSink) && !unloadSink(name))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A PulseAudio server of one test program's own, which the test may end, start again
+// and reconfigure (sinks loaded, unloaded, made the default or suspended, a stream
+// killed) without touching the servers other tests play into. It starts with one null
+// sink, "tarnx_null", as its default. From start() on, the process's sound clients
+// (Qt's sound system, pactl, parec) talk to it: start it before Qt's sound system is
+// first used. Stopped when destroyed.
+class PrivateSoundServer
+{
+public:
+    static constexpr const char* kFirstSink = "tarnx_null";
+
+    PrivateSoundServer();
+    ~PrivateSoundServer();
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    // Starts the server (again, at the same address) and waits until it answers.
+    bool start();
+    // Ends it and waits until it is gone.
+    bool stop();
+    // Stops it from answering (as a server held up), and lets it go on.
+    bool freeze(bool frozen) const;
+    bool running() const;
+
+    // pactl on this server; its standard output goes to output when given.
+    bool pactl(const QStringList& arguments, QString* output = nullptr) const;
+    bool loadNullSink(const QString& name) const;
+    bool unloadSink(const QString& name) const;
+    bool setDefaultSink(const QString& name) const;
+    QString defaultSink() const;
+    bool suspendSink(const QString& name, bool suspended) const;
+    // The playback streams (sink inputs) by index.
+    QStringList streams() const;
+    // Ends a playback stream, as the server ends one.
+    bool killStream(const QString& index) const;
+    // Back to one null sink, the default, with nothing else loaded.
+    bool reset();
+
+private:
+    QProcessEnvironment serverEnvironment() const;
+    // Sends the daemon a signal.
+    bool signal(int number) const;
+
+    QTemporaryDir m_dir;
+    QString m_socket;
+};
