@@ -108,13 +108,12 @@ QPushButton* buttonCaptioned(const FrontPanel& window, const QString& caption)
     return nullptr;
 }
 
-dbRadioSegment band(const QString& name, quint64 start, quint64 stop)
+// A band of the plan (a QObject, so filled in place).
+void setBand(dbRadioSegment& band, const QString& name, quint64 start, quint64 stop)
 {
-    dbRadioSegment segment;
-    segment.NAME = name;
-    segment.FSTART = start;
-    segment.FSTOP = stop;
-    return segment;
+    band.NAME = name;
+    band.FSTART = start;
+    band.FSTOP = stop;
 }
 
 } // namespace
@@ -239,8 +238,10 @@ TEST_F(FrontPanelEngine, KeysStepSelectModesAndTabs)
 // the user types into a number box stays the box's.
 TEST_F(FrontPanelEngine, TheKeyMapActsWhereverTheFocusIs)
 {
-    dbRadioSegment aviation = band("Aviation", 118000000, 137000000);
-    dbRadioSegment marine = band("Marine", 156000000, 162000000);
+    dbRadioSegment aviation;
+    setBand(aviation, "Aviation", 118000000, 137000000);
+    dbRadioSegment marine;
+    setBand(marine, "Marine", 156000000, 162000000);
     FrontPanel& w = attached();
     w.setBandPlan({&aviation, &marine});
     engine->setRxOffset(0, 0);
@@ -636,7 +637,8 @@ TEST_F(FrontPanelEngine, AccessoryFrequencyStepMovesTheShownReceiver)
 
 TEST_F(FrontPanelEngine, BandChoiceCentresTheReceiverOnTheSegment)
 {
-    dbRadioSegment twoMetres = band("2m", 144000000, 146000000);
+    dbRadioSegment twoMetres;
+    setBand(twoMetres, "2m", 144000000, 146000000);
     FrontPanel& w = attached();
     QSignalSpy selected(&w, &FrontPanel::SIG_UserSelectsBand);
     w.setBandPlan({&twoMetres});
@@ -657,8 +659,10 @@ TEST_F(FrontPanelEngine, BandChoiceCentresTheReceiverOnTheSegment)
 // than for a short name (it grew by the whole name, wider than the screen).
 TEST_F(FrontPanelEngine, ALongBandNameIsShownCutAndTheWindowKeepsItsWidth)
 {
-    dbRadioSegment shortBand = band("2m", 144000000, 146000000);
-    dbRadioSegment longBand = band(QString(1000, QLatin1Char('W')), shortBand.FSTART, shortBand.FSTOP);
+    dbRadioSegment shortBand;
+    setBand(shortBand, "2m", 144000000, 146000000);
+    dbRadioSegment longBand;
+    setBand(longBand, QString(1000, QLatin1Char('W')), shortBand.FSTART, shortBand.FSTOP);
     FrontPanel& w = attached();
     w.setBandPlan({&shortBand});
     const int usualWidth = w.minimumSizeHint().width();
