@@ -95,6 +95,25 @@ bool readLine(const QByteArray& data, int& pos, ReaderLine* line)
     return line->length > 0;
 }
 
+// Whether bytes are one double-quoted string from the first byte to the last,
+// with no double quote inside it but an escaped one.
+bool isOneQuotedString(const QByteArray& bytes)
+{
+    const int last = bytes.size() - 1;
+    if (last < 1 || bytes.at(0) != '"' || bytes.at(last) != '"')
+        return false;
+    int i = 1;
+    while (i < last) {
+        if (bytes.at(i) == '\\')
+            i += 2;
+        else if (bytes.at(i) == '"')
+            return false;
+        else
+            ++i;
+    }
+    return i == last;
+}
+
 // The group that a header's text (between its brackets, trimmed) opens, as
 // the start of its keys: "Antenna/", or "" for the root group.
 QString groupOf(const QByteArray& header)
@@ -199,6 +218,16 @@ std::optional<QString> IniText::asWritten(const QString& key) const
     const QVariant read = IniValue::read(*found);
     if (read.userType() == QMetaType::QString && IniValue::isWrittenForm(*found, read.toString()))
         return read.toString();
+    return QString::fromUtf8(*found);
+}
+
+std::optional<QString> IniText::asTyped(const QString& key) const
+{
+    const auto found = m_userValues.constFind(key);
+    if (found == m_userValues.constEnd())
+        return std::nullopt;
+    if (isOneQuotedString(*found))
+        return IniValue::read(*found).toString();
     return QString::fromUtf8(*found);
 }
 

@@ -52,6 +52,12 @@ public:
     // at a ';'); what Qt reads where the line is in the form Qt writes (a
     // value the program wrote). Nothing when no line has the key.
     std::optional<QString> asWritten(const QString& key) const;
+    // The value of key as the user typed it on that line, for a value that is
+    // code (a script, or a script's path): its own text, '\' and all, so that
+    // an escape such as "\n" reaches the script as written; only one whole
+    // double-quoted string, Qt's own written form, reads as Qt reads it
+    // (unquoted, its escapes taken). Nothing when no line has the key.
+    std::optional<QString> asTyped(const QString& key) const;
     // Each key's value as it stands on the last line of the file that has it
     // in its group (the user's view), and the group that a line of the file
     // beginning at byte at is in, in that view.

@@ -17,4 +17,11 @@ namespace ProgramSettings {
 // settings and not written yet reads as set. Nothing when the key is missing.
 std::optional<QString> textAsWritten(QSettings& settings, const QString& key);
 
+// The text of a user action (a script, or a script's path) under key, as the
+// user typed it on its line (IniText::asTyped): escapes reach the script as
+// written; one whole double-quoted string reads as Qt reads it. A value set
+// through the settings and not written yet reads as set. Nothing when the key
+// is missing.
+std::optional<QString> actionAsWritten(QSettings& settings, const QString& key);
+
 } // namespace ProgramSettings

@@ -1,6 +1,7 @@
 #include "engine/Channelizer.h"
 
 #include "engine/SampleContext.h"
+#include "engine/record/RfFormat.h"
 
 #include <QDebug>
 
@@ -49,6 +50,15 @@ void Channelizer::setInputRate(int rate)
 {
     std::lock_guard<std::mutex> guard(lock);
     chain.SetInputRate(rate);
+    UpdatePieceLength();
+}
+
+void Channelizer::takeBlockRate(float rate)
+{
+    if (!(rate >= float(RfFormat::MinSampleRate) && rate <= float(RfFormat::MaxSampleRate)) ||
+        int(rate) == chain.InputRate())
+        return;
+    chain.SetInputRate(int(rate));
     UpdatePieceLength();
 }
 
@@ -205,6 +215,12 @@ int Channelizer::transfert(int inputWaitMs)
     }
 
     std::lock_guard<std::mutex> guard(lock);
+    // A block is worked at the rate it came at (its context's): a rate change
+    // reaches the chain with the first block of the new rate, and never the
+    // blocks queued before it (an 8 kS/s chain would make seconds of sound of
+    // a 2.048 MS/s block).
+    if (ctx != nullptr)
+        takeBlockRate(ctx->rx_samplerate);
     if (chain.IsPassThrough()) {
         // The block may be another channel's too: the mixed copy goes on.
         auto* block = static_cast<Complex*>(malloc(size_t(count) * sizeof(Complex)));

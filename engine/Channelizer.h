@@ -96,6 +96,9 @@ public:
 private:
     int EnqueuePieces(SharedSamples* samples, SampleContext* ctx, int piece);
     void UpdatePieceLength();
+    // Under the lock: the chain takes a block's rate (a rate no receiver has, or
+    // none, changes nothing).
+    void takeBlockRate(float rate);
     void DropInput();
 
     mutable std::mutex lock;

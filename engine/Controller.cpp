@@ -90,6 +90,7 @@ Controller::Controller(const QString& audioDevice)
     // runs: the mixer then also learns of the channels and demodulators set
     // before the first start.
     multiSdr->setController(this);
+    sessionEvents.deliverAsLists(SessionKept, SessionBatch);
 }
 
 Controller::~Controller()
@@ -159,6 +160,9 @@ bool Controller::shutdown()
         endBounded(rfWriter, "raw-RF recorder", [this] { rfWriter->stopWriting(); });
         endBounded(rfReader, "raw-RF player", [this] { rfReader->stopPlaying(); });
         detachRemoteSession();
+        // Nothing the session or a played recording brought is announced after the stop.
+        sessionEvents.close();
+        playedBand.close();
     }
     return !isRunning() && !multiSdr->isRunning();
 }
@@ -254,6 +258,11 @@ void Controller::turnChannelOn(int channel, Demodulator* fallback)
         installDemodulator(fallback, channel);
     channelOn[channel] = true;
     emit MSG_ChannelTurnedOnOff(channel, true);
+    // Reception asked for again brings the server's session back with it, as
+    // a lost link or a server that ended the session left it ended. Not for a
+    // playback, which needs no server: a session refused then would end it.
+    if (!centreFromRecording.load())
+        resumeRemoteSession();
 }
 
 void Controller::turnChannelOff(int channel)
@@ -328,7 +337,22 @@ bool Controller::playRFFile(const QString& fileName)
         if (channelOn[channel])
             turnChannelOff(channel);
     }
+    endLiveRecordings();
     return rfReader->startPlaying(fileName);
+}
+
+void Controller::endLiveRecordings()
+{
+    // The file chosen may be the one a recording is writing: the player takes
+    // its size when it opens it, so the recorders end and close their files
+    // first, and a recording just made plays whole. A recording armed with no
+    // channel on ends too: it would record the playback under a live name.
+    endRecordings();
+    endModeRecordings();
+    for (QThread* recorder : std::initializer_list<QThread*>{rfWriter, mp3Writer})
+        endThreadWithin(recorder, kThreadStopTimeoutMs,
+                        QStringLiteral("Controller::playRFFile() a recorder does not end before the playback"),
+                        [] {});
 }
 
 void Controller::stopRFPlayback()

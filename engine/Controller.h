@@ -1,16 +1,19 @@
 #pragma once
 
+#include "core/Mailbox.h"
 #include "engine/TuningBand.h"
 #include "engine/demod/Demodulator.h"
 #include "srvlib/VantorCBHandler.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QMetaType>
 #include <QSemaphore>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 class AudioOutput;
 class CAgc;
@@ -67,7 +70,8 @@ public:
     void startEngine();
     // The orderly stop, in this order: the engine thread (state 99, repeated
     // every 20 ms until the thread has seen it), the mixing thread, the audio
-    // output, the recorders and the player. Every wait is bounded. Idempotent.
+    // output, the recorders and the player, then the session and the
+    // announcements still held for the window. Every wait is bounded. Idempotent.
     // False (logged) while the engine thread or the mixing thread still runs,
     // held in a driver or a call that does not return: they use the engine, which
     // must then be kept rather than destroyed.
@@ -143,7 +147,8 @@ public:
     // Asks for a recording with a file dialog, then plays it.
     void playRFFile();
     // Plays the given recording (false while a playback runs), after ending
-    // live reception when a channel receives.
+    // live reception when a channel receives and the recordings (their files
+    // closed, so that a recording just made plays whole).
     bool playRFFile(const QString& fileName);
     void stopRFPlayback();
     bool isRFPlaying() const;
@@ -157,7 +162,8 @@ public:
     // The one way to switch channels; callers never set channelOn themselves.
     // On: installs fallback when the channel has no demodulator yet (the panels
     // pass their selector's; the scripts and playback pass none), sets the flag
-    // and emits MSG_ChannelTurnedOnOff (channel, true).
+    // and emits MSG_ChannelTurnedOnOff (channel, true); outside a playback, a
+    // remote receiver's session that ended starts again.
     void turnChannelOn(int channel, Demodulator* fallback = nullptr);
     // Off: clears the flag, writes the board file, emits (channel, false).
     void turnChannelOff(int channel);
@@ -191,16 +197,32 @@ public:
     // Guards the demodulator slots and filter changes.
     QSemaphore* demodLock = nullptr;
 
+    // A recording's band is announced at most once per this: a recording whose
+    // centre changes at every block must not send the window an announcement of
+    // both channels per block.
+    static constexpr qint64 PlayedBandAnnouncementMs = 50;
+    // What the server's session brings reaches the window in order, at most
+    // SessionBatch messages every SessionDeliveryMs; a burst waits, up to the
+    // newest SessionKept (as many lines as the chat shows): a server that
+    // sends more for long (a thousand spots a second and up) has the older
+    // ones left out, logged at most once a minute with their count.
+    static constexpr qint64 SessionDeliveryMs = 100;
+    static constexpr int SessionBatch = 100;
+    static constexpr int SessionKept = 2000;
+
     // The receiver's sample rate as blocks_per_fetch (about one block per 16384 samples
     // per second, 3 to 512) and the display length follow it.
     static int fullbandFftLengthFor(int rate);
     static int blocksPerFetchFor(int rate);
+    // Both, for the rate: at "Marche" and when a receiver's rate changes under it.
+    void sizeFetchesFor(int rate);
     // A fetch size after a channel refused a block: 20 % less, at least 32
     // (a size already below 32 stays).
     static int reducedBlocksPerFetch(int blocks);
 
     // The remote server's session channel (ControllerSession.cpp): called on
-    // the session thread, each turned into signals.
+    // the session thread, each turned into signals on the window's thread at
+    // the pace of SessionDeliveryMs.
     void linkClosed() override;
     void linkLost() override;
     void txtMsg(const char* from, const char* msg) override;
@@ -282,11 +304,15 @@ private:
     void announceEdges(int channel, float low, float high, bool updateUI);
     // Uninstalls the channel's demodulator, if any, and empties its slot; under demodLock.
     void takeOff(int channel);
-    // The channels' rate, announced; the offsets are left to the caller.
-    void rerateChannels(int rate);
+    // The channels' rate, announced unless asked not to; the offsets are left to the caller.
+    void rerateChannels(int rate, bool announce = true);
+    // The band in force as the engine holds it now: its rate when it is not the
+    // one last announced, then both channels.
+    void announceBandInForce();
     // The live receiver's rate changed under the channels (a remote server's
     // reply or report): the channels and the live blocks take it, announced;
-    // the offsets are left to the caller. Nothing while a recording plays.
+    // the offsets are left to the caller. Nothing while a recording plays, nor
+    // during a remote receiver's reception (takeFetchedRate then).
     void followReceiverRate();
     // Brings the channel's oscillator to the nearest edge of a band of
     // halfRate when it lies beyond it; true when it moved.
@@ -296,8 +322,9 @@ private:
     // make of their channels end. Once per playback.
     void enterRecordingBand();
     // The band of the block being played (its centre and rate) comes into
-    // force; both channels are announced when the centre moved, and a channel
-    // beyond the band comes to its nearest edge.
+    // force, and a channel beyond the band comes to its nearest edge; a
+    // change is announced (announceBandInForce) at most once per
+    // PlayedBandAnnouncementMs, as the engine holds the band then.
     void followRecordingBand(qint64 centre, int rate);
     // The playback ended: both channels return to the live band with the live
     // offsets kept at its start (within the live rate), announced.
@@ -313,6 +340,9 @@ private:
     void attachRemoteSession();
     // Ends the session stream the engine handles, so that no call reaches it any more.
     void detachRemoteSession();
+    // A remote receiver's session stream that ended starts again (a channel
+    // switched on: the user wants the link back).
+    void resumeRemoteSession();
 
     // Thread body parts (ControllerThread.cpp).
     // Writes a state asked by the thread itself, never over a stop request.
@@ -326,6 +356,9 @@ private:
     // Ends the recordings the installed modes make of their channels (the
     // measurement recorder): at the end of the playback they record.
     void endModeRecordings();
+    // Before a playback: ends every recording, and waits (bounded) until the
+    // raw-RF and MP3 recorders have closed their files.
+    void endLiveRecordings();
     void playback();
     void letChannelsTakeTheirBlocks();
     void endPlayback();
@@ -337,6 +370,9 @@ private:
     bool routeBlock(void* block, int count, bool live, qint64 centre, float rate);
     void recordBlock(const void* block, int count, qint64 centre, float rate);
     void reportPowerLevels();
+    // The rate the receiver sent the fetched block at (0: not told) becomes the
+    // rate of reception, of the channels, of the fetches and of the displays.
+    void takeFetchedRate(int rate);
     // Reception ended with the receiver's stream: both channels go off, and the
     // user is told.
     void channelsOffForEndedStream();
@@ -367,6 +403,22 @@ private:
     std::atomic<int> liveOffsetHz[ChannelCount] = {{0}, {0}};
     std::atomic<float> rxGain{10.0f};
     std::atomic<int> rxSampleRate{InitialSampleRate};
+    // The rate last announced (MSG_SamplingRateChanged).
+    std::atomic<int> announcedRate{InitialSampleRate};
+    Mailbox<bool> playedBand{PlayedBandAnnouncementMs, [this](bool, qint64) { announceBandInForce(); }, this};
+    // The session's text messages, spots, indicator values and its end, in
+    // the order they came, reach the window's thread as signals, SessionBatch
+    // at most once per SessionDeliveryMs; the newest SessionKept wait.
+    struct SessionEvent
+    {
+        std::function<void()> emitIt; // its signal
+        bool spot;
+    };
+    Mailbox<QList<SessionEvent>> sessionEvents{
+        SessionDeliveryMs, [this](QList<SessionEvent> events, qint64) { deliverSessionEvents(events); }, this};
+    void deliverSessionEvents(const QList<SessionEvent>& events);
+    qint64 leftOutReported = 0;           // window thread
+    Pace leftOutReports{PeerLogEveryMs};  // window thread
     Demodulator* demodulator[ChannelCount] = {nullptr, nullptr}; // under demodLock
     std::atomic<int> lastState{0};
     std::atomic<int> state{0};

@@ -5,13 +5,23 @@
 #include "engine/ReceiverHardware.h"
 #include "engine/record/RfFormat.h"
 
+#include "core/OutsideText.h"
+#include "core/QLogger.h"
+
 #include <QDebug>
 
 namespace {
 
+// What the session brings is cut to what a panel keeps before it waits for the window.
 QString localText(const char* text)
 {
-    return text != nullptr ? QString::fromLocal8Bit(text) : QString();
+    return text != nullptr ? OutsideText::plainOutsideText(QString::fromLocal8Bit(text), OutsideText::MaxLineChars)
+                           : QString();
+}
+
+QString lineText(const QString& text)
+{
+    return OutsideText::plainOutsideText(text, OutsideText::MaxLineChars);
 }
 
 } // namespace
@@ -30,6 +40,15 @@ void Controller::attachRemoteSession()
         qWarning() << "Controller::attachRemoteSession the remote receiver takes no session handler";
     connect(remote, SIGNAL(RemoteWasRetuned(qlonglong, int)), this,
             SLOT(SLOT_RemoteWasRetuned(qlonglong, int)), Qt::QueuedConnection);
+}
+
+void Controller::resumeRemoteSession()
+{
+    auto* remote = dynamic_cast<QObject*>(hardware);
+    if (remote == nullptr || hardware->getType() != ReceiverHardware::Orvex_Remote)
+        return;
+    // Served on the receiver's own thread, which runs its session stream.
+    QMetaObject::invokeMethod(remote, "resumeSession", Qt::QueuedConnection);
 }
 
 void Controller::detachRemoteSession()
@@ -80,31 +99,63 @@ void Controller::SLOT_RemoteWasRetuned(qlonglong newF, int newSR)
 
 void Controller::linkClosed()
 {
-    turnChannelOff(0);
-    turnChannelOff(1);
-    emit MSG_VantorLinkClosed();
+    sessionEvents.post({{[this] {
+                             turnChannelOff(0);
+                             turnChannelOff(1);
+                             emit MSG_VantorLinkClosed();
+                         },
+                         false}});
 }
 
 void Controller::linkLost()
 {
-    turnChannelOff(0);
-    turnChannelOff(1);
-    emit MSG_VantorLinkLost();
+    sessionEvents.post({{[this] {
+                             turnChannelOff(0);
+                             turnChannelOff(1);
+                             emit MSG_VantorLinkLost();
+                         },
+                         false}});
 }
 
 void Controller::txtMsg(const char* from, const char* msg)
 {
-    emit MSG_VantorTxtMsg(localText(from), msg != nullptr ? QString::fromUtf8(msg) : QString());
+    const QString sender = localText(from);
+    const QString text = lineText(msg != nullptr ? QString::fromUtf8(msg) : QString());
+    sessionEvents.post({{[this, sender, text] { emit MSG_VantorTxtMsg(sender, text); }, false}});
 }
 
 void Controller::spot(const char* name, double latitude, double longitude, double frequencyMHz,
                       int lifeTimeMinutes)
 {
-    emit MSG_VantorSpot(localText(name), latitude, longitude, frequencyMHz, lifeTimeMinutes);
-    emit MSG_RefreshBookmarks();
+    const QString spotName = localText(name);
+    sessionEvents.post(
+        {{[=] { emit MSG_VantorSpot(spotName, latitude, longitude, frequencyMHz, lifeTimeMinutes); }, true}});
 }
 
 void Controller::updateIndicator(const char* name, const char*, double value)
 {
-    emit MSG_VantorUpdateIndicator(localText(name), value);
+    const QString indicator = localText(name);
+    sessionEvents.post({{[this, indicator, value] { emit MSG_VantorUpdateIndicator(indicator, value); }, false}});
+}
+
+void Controller::deliverSessionEvents(const QList<SessionEvent>& events)
+{
+    int lastSpot = -1;
+    for (int i = 0; i < events.size(); ++i)
+        lastSpot = events[i].spot ? i : lastSpot;
+    for (int i = 0; i < events.size(); ++i) {
+        events[i].emitIt();
+        // The displays take the batch's spots from the bookmark store in one redraw.
+        if (i == lastSpot)
+            emit MSG_RefreshBookmarks();
+    }
+    const qint64 leftOut = sessionEvents.leftOut();
+    if (leftOut > leftOutReported && leftOutReports.arrive(steadyClockMs())) {
+        QLogger::logWarning(LogModule,
+                            QStringLiteral("Controller: %1 session messages of the server left out, more than %2 "
+                                           "waited for the window")
+                                .arg(leftOut - leftOutReported)
+                                .arg(SessionKept));
+        leftOutReported = leftOut;
+    }
 }

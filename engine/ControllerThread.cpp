@@ -14,6 +14,7 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/record/Mp3FileWriter.h"
 #include "engine/record/SDRFileReader.h"
+#include "engine/record/RfFormat.h"
 #include "engine/record/SDRFileWriter.h"
 
 #include "core/AntennaSystem.h"
@@ -23,7 +24,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,6 +59,12 @@ int Controller::fullbandFftLengthFor(int rate)
 int Controller::blocksPerFetchFor(int rate)
 {
     return std::min(kMaxBlocksPerFetch, rate / kRatePerBlock + kFewestBlocksPerFetch);
+}
+
+void Controller::sizeFetchesFor(int rate)
+{
+    FULLBAND_FFT_LENGTH = fullbandFftLengthFor(rate);
+    blocks_per_fetch = blocksPerFetchFor(rate);
 }
 
 int Controller::reducedBlocksPerFetch(int blocks)
@@ -146,8 +152,7 @@ void Controller::idlePass()
     if (channelOn[0] || channelOn[1]) {
         const int rate = hardware->getActualRxSampleRate();
         unlockForReception();
-        FULLBAND_FFT_LENGTH = fullbandFftLengthFor(rate);
-        blocks_per_fetch = blocksPerFetchFor(rate);
+        sizeFetchesFor(rate);
         QLogger::logDebug(LogModule,
                           QStringLiteral("Controller::run() local_context[0].rx_samplerate=%1").arg(rate));
         QLogger::logDebug(LogModule,
@@ -194,18 +199,16 @@ void Controller::followRecordingBand(qint64 centre, int rate)
 {
     const bool rerated = rate > 0 && rate != rxSampleRate.load();
     if (rerated)
-        rerateChannels(rate);
-    bool inside[ChannelCount];
+        rerateChannels(rate, false);
+    bool broughtWithin = false;
     for (int channel = 0; channel < ChannelCount; ++channel)
-        inside[channel] = bringWithin(channel, rxSampleRate.load() / 2);
+        broughtWithin = bringWithin(channel, rxSampleRate.load() / 2) || broughtWithin;
     // The centre last: whoever sees the recording's centre sees its band whole.
     const bool moved = hwCenter.exchange(centre) != centre;
     // Another band (a centre or a rate) is announced with each channel, which
     // the panels measure the band they tune in from.
-    for (int channel = 0; channel < ChannelCount; ++channel) {
-        if (inside[channel] || moved || rerated)
-            announceChannel(channel);
-    }
+    if (broughtWithin || moved || rerated)
+        playedBand.post(true);
 }
 
 void Controller::returnToLiveBand()
@@ -219,11 +222,8 @@ void Controller::returnToLiveBand()
     // (bounded: a mixing thread that stopped takes nothing).
     main_channelizer->waitForStepsBegun(kChainSettleMs);
     beacon_channelizer->waitForStepsBegun(kChainSettleMs);
-    for (VisuFifo* window : {fullband_visu_fifo, smallband_visu_fifo}) {
-        QMutexLocker locker(window->mutex.get());
-        window->release();
-        window->blockCount = 0;
-    }
+    for (VisuFifo* window : {fullband_visu_fifo, smallband_visu_fifo})
+        window->forget();
     const int rate = hardware->getActualRxSampleRate();
     // The live centre as the playback kept it (a remote server's reports moved it).
     hwCenter = liveCentre.load();
@@ -385,7 +385,7 @@ void Controller::receive()
         }
         backoff.reset();
         const qint64 centre = hwCenter.load();
-        // A rate change during reception holds from the next block on.
+        takeFetchedRate(hardware->fetchedSampleRate());
         const float rate = float(receptionRate.load());
         recordBlock(block, count, centre, rate);
         if (!routeBlock(block, count, true, centre, rate)) {
@@ -398,6 +398,18 @@ void Controller::receive()
     hardware->finalizeRXEngine();
     if (streamEnded)
         channelsOffForEndedStream();
+}
+
+void Controller::takeFetchedRate(int rate)
+{
+    if (rate < RfFormat::MinSampleRate || rate > RfFormat::MaxSampleRate || rate == receptionRate.load())
+        return;
+    // The channels, the fetches and the displays take the rate with the first
+    // block sent at it, as "Marche" does: neither the blocks before it nor those
+    // after are worked at another rate than their own.
+    receptionRate = rate;
+    sizeFetchesFor(rate);
+    setSampleRate(rate);
 }
 
 void Controller::channelsOffForEndedStream()

@@ -8,6 +8,7 @@
 #include "engine/Controller.h"
 #include "engine/MultiSDR.h"
 #include "engine/ReceiverHardware.h"
+#include "engine/VisuFifo.h"
 #include "engine/record/RfFormat.h"
 
 #include "core/QLogger.h"
@@ -400,12 +401,28 @@ int Controller::getSampleRate()
     return hardware->getActualRxSampleRate();
 }
 
-void Controller::rerateChannels(int rate)
+void Controller::rerateChannels(int rate, bool announce)
 {
     rxSampleRate = rate;
     main_channelizer->setInputRate(rate);
     beacon_channelizer->setInputRate(rate);
+    // The full-band window holds the old band's samples: a frame of them would
+    // show that band again after the new one (until the next block).
+    if (fullband_visu_fifo != nullptr)
+        fullband_visu_fifo->forget();
+    if (!announce)
+        return;
+    announcedRate = rate;
     emit MSG_SamplingRateChanged(rate);
+}
+
+void Controller::announceBandInForce()
+{
+    const int rate = rxSampleRate.load();
+    if (announcedRate.exchange(rate) != rate)
+        emit MSG_SamplingRateChanged(rate);
+    for (int channel = 0; channel < ChannelCount; ++channel)
+        announceChannel(channel);
 }
 
 bool Controller::bringWithin(int channel, int halfRate)
@@ -420,13 +437,18 @@ bool Controller::bringWithin(int channel, int halfRate)
 
 void Controller::followReceiverRate()
 {
-    // Only a rate a receiver can have; a recording's rate stays in force while it plays.
+    // Only a rate a receiver can have; a recording's rate stays in force while
+    // it plays. During reception a receiver that tells the rate of each fetch
+    // has the engine thread take it with the first block sent at it.
     const int rate = hardware->getActualRxSampleRate();
     if (centreFromRecording.load() || rate < RfFormat::MinSampleRate || rate > RfFormat::MaxSampleRate ||
-        rate == rxSampleRate.load())
+        rate == rxSampleRate.load() || (receivingLive() && hardware->getType() == ReceiverHardware::Orvex_Remote))
         return;
     receptionRate = rate;
     rerateChannels(rate);
+    // As at "Marche": a fetch sized for the old rate would last as much longer
+    // as the rate fell (16 s from 2.048 MS/s to 8 kS/s).
+    sizeFetchesFor(rate);
 }
 
 void Controller::setSampleRate(int rate)

@@ -30,6 +30,11 @@ bool ReceiverHardware::hasStreamEnded()
     return false;
 }
 
+int ReceiverHardware::fetchedSampleRate()
+{
+    return 0;
+}
+
 QWidget* ReceiverHardware::getDisplayWidget()
 {
     return nullptr;

@@ -82,6 +82,11 @@ public:
     // the stream a remote server sent has ended (the server ended or dropped it,
     // or fell silent). False for a board, whose driver goes on delivering.
     virtual bool hasStreamEnded();
+    // The rate the samples of the last getRXSamples were sent at, for a
+    // receiver whose rate may change while it delivers (a remote server's
+    // report: the samples queued before it keep the old rate); 0 when the
+    // receiver does not tell, its actual rate being theirs.
+    virtual int fetchedSampleRate();
     virtual void dc_remove() = 0;
     virtual void setIQCorrectionFactors(float gainI, float gainQ, float gainC) = 0;
     virtual void getIQCorrectionFactors(float* gainI, float* gainQ, float* gainC) = 0;

@@ -11,6 +11,6 @@ ReceiverReach ReceiverReach::of(Controller* engine)
     if (hardware == nullptr)
         return {};
     const auto [low, high] = hardware->radioCentreRange();
-    const qint64 halfRate = std::max(engine->getSampleRate(), 0) / 2;
+    const qint64 halfRate = std::max(hardware->getActualRxSampleRate(), 0) / 2;
     return {low - halfRate, high + halfRate};
 }

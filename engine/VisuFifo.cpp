@@ -37,6 +37,14 @@ void VisuFifo::release()
     head = 0;
 }
 
+void VisuFifo::forget()
+{
+    QMutexLocker locker(mutex.get());
+    release();
+    blockCount = 0;
+    readPosition = 0;
+}
+
 void VisuFifo::push(const Complex* samples, int count)
 {
     if (count >= capacity) {

@@ -42,6 +42,9 @@ public:
     // Replaces the buffer by a zeroed one of n samples, in time order from its start.
     void allocate(int n);
     void release();
+    // Drops every sample held, under the mutex: they are of a band no longer in
+    // force, and no frame may show them under the new one.
+    void forget();
     // Drops the oldest samples for the newest count (only the last capacity samples of
     // a longer block).
     void push(const Complex* samples, int count);

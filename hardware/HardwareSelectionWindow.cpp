@@ -55,6 +55,9 @@ HardwareSelectionWindow::HardwareSelectionWindow(QVector<ReceiverHardware*>* lis
     rateLayout->addWidget(new QLabel(tr("Freq. Echantillonnage :"), rateRow));
     m_rateBox = new QComboBox(rateRow);
     m_rateBox->setToolTip(tr("Choix de la frequence d'echantillonnage du materiel"));
+    // Filled when a receiver is chosen, after the dialog is shown: the box
+    // follows its longest rate ("250.0 KHz") rather than its first, empty, look.
+    m_rateBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     rateLayout->addWidget(m_rateBox);
     layout->addWidget(rateRow);
 

@@ -1,6 +1,7 @@
 #include "hardware/RemoteReceiverHardware.h"
 
 #include "core/AntennaSystem.h"
+#include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
 #include "map/geo/GeoTools.h"
 #include "srvlib/PeerBounds.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -88,6 +90,7 @@ RemoteReceiverHardware::~RemoteReceiverHardware()
     if (!stopStream(false))
         qWarning() << "RemoteReceiverHardware::~RemoteReceiverHardware stream thread still running"
                    << QString::fromStdString(m_key);
+    std::free(m_nextBlock);
 }
 
 template <class Cond> bool RemoteReceiverHardware::waitFor(Cond cond, int ms, bool processEvents)
@@ -161,6 +164,12 @@ void RemoteReceiverHardware::detachSessionHandler()
         qWarning() << "RemoteReceiverHardware: session stream still running";
 }
 
+void RemoteReceiverHardware::resumeSession()
+{
+    if (m_handlerSet && m_server != nullptr)
+        m_server->resumeSessionStream();
+}
+
 int RemoteReceiverHardware::getBoardCount()
 {
     return m_stream != nullptr ? 1 : 0;
@@ -194,6 +203,8 @@ int RemoteReceiverHardware::prepareRXEngine()
         return 0;
     }
     m_queue->flush();
+    dropNextBlock();
+    m_arrivingRate = m_stream->sampleRate();
     m_watermark = StartWatermark;
     m_dataArrived = false;
     if (!m_stream->start(streamCallBackStub, this, rfContextCallBackStub, this))
@@ -214,6 +225,7 @@ int RemoteReceiverHardware::prepareRXEngine()
 int RemoteReceiverHardware::finalizeRXEngine()
 {
     stopStream(true);
+    dropNextBlock();
     return 0;
 }
 
@@ -240,8 +252,11 @@ int RemoteReceiverHardware::setRxCenterFreq(qint64 frequency)
         return 0;
     }
     std::lock_guard<std::mutex> guard(m_tuneLock);
-    if (m_stream->tuneRequest(frequency))
+    if (m_stream->tuneRequest(frequency)) {
+        // The reply may bring another rate: the blocks that come from now on.
+        m_arrivingRate = m_stream->sampleRate();
         return 1;
+    }
     qDebug() << "RemoteReceiverHardware::setRxCenterFreq refused";
     return 0;
 }
@@ -338,6 +353,17 @@ void* RemoteReceiverHardware::getRXSamples(int blocks, int* count)
     if (buffer == nullptr)
         return nullptr;
 
+    // A block of a new rate the fetch before kept is a fetch of its own: the
+    // engine takes the new rate before it asks for more.
+    if (m_nextBlock != nullptr) {
+        std::free(buffer);
+        Sample* block = m_nextBlock;
+        m_nextBlock = nullptr;
+        m_fetchedRate = m_nextRate;
+        *count = m_nextCount;
+        return block;
+    }
+
     // After a start, wait once for the queue to fill; from then on the
     // watermark only falls, so a fetch never waits for it again.
     while (m_queue->size() < m_watermark) {
@@ -346,21 +372,34 @@ void* RemoteReceiverHardware::getRXSamples(int blocks, int* count)
         m_watermark = m_queue->size();
     }
 
+    // What came within the fetch's own duration, however the samples trickle:
+    // the engine thread acts on a stop or a playback between two fetches.
+    const int boundMs = fetchBoundMs(wanted);
     size_t gathered = 0;
-    QElapsedTimer idle;
-    idle.start();
-    while (gathered < wanted) {
+    int rate = 0; // the fetch's, its first block's
+    QElapsedTimer gathering;
+    gathering.start();
+    while (gathered < wanted && !gathering.hasExpired(boundMs)) {
         int blockCount = 0;
-        auto* block = static_cast<Sample*>(m_queue->dequeue(&blockCount, 0, nullptr, true));
+        SampleContext* sent = nullptr;
+        auto* block = static_cast<Sample*>(m_queue->dequeue(&blockCount, 0, &sent, true));
+        const int blockRate = sent != nullptr ? int(sent->rx_samplerate) : 0;
+        std::free(sent);
         if (block == nullptr) {
-            // Nothing more will come from an ended stream; a silent one is
-            // given up after a while so that the engine thread stays responsive.
-            if ((!streamThreadActive() && m_queue->size() == 0) || idle.hasExpired(FetchTimeoutMs))
+            // Nothing more will come from an ended stream.
+            if (!streamThreadActive() && m_queue->size() == 0)
                 break;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             continue;
         }
-        idle.restart();
+        if (gathered > 0 && blockRate != rate) {
+            // Sent at another rate: the next fetch's.
+            m_nextBlock = block;
+            m_nextCount = blockCount;
+            m_nextRate = blockRate;
+            break;
+        }
+        rate = blockRate;
         if (blockCount > 0 && gathered + size_t(blockCount) > capacity) {
             capacity = gathered + size_t(blockCount);
             auto* grown = static_cast<Sample*>(std::realloc(buffer, capacity * sizeof(Sample)));
@@ -380,8 +419,21 @@ void* RemoteReceiverHardware::getRXSamples(int blocks, int* count)
         std::free(buffer);
         return nullptr;
     }
+    m_fetchedRate = rate;
     *count = int(gathered);
     return buffer;
+}
+
+int RemoteReceiverHardware::fetchedSampleRate()
+{
+    return m_fetchedRate;
+}
+
+void RemoteReceiverHardware::dropNextBlock()
+{
+    std::free(m_nextBlock);
+    m_nextBlock = nullptr;
+    m_fetchedRate = 0;
 }
 
 bool RemoteReceiverHardware::hasStreamEnded()
@@ -407,15 +459,30 @@ int RemoteReceiverHardware::queuedBlocks() const
     return m_queue->size();
 }
 
+int RemoteReceiverHardware::fetchBoundMs(size_t samples) const
+{
+    const int rate = m_arrivingRate.load();
+    if (rate <= 0)
+        return FetchTimeoutMs;
+    const double durationMs = double(samples) * 1000.0 / rate;
+    return int(std::min<double>(FetchTimeoutMs, durationMs * FetchMargin + FetchMarginMs));
+}
+
 void RemoteReceiverHardware::streamCallBack(Sample* samples, int count)
 {
     m_dataArrived = true;
-    m_contextPacer.poll();
     if (samples == nullptr)
         return;
-    if (count <= 0 || m_queue->enqueue(samples, count, 0, nullptr) <= 0) {
-        if (count != 0) // an empty block is no refusal
-            qDebug() << "RemoteReceiverHW streamCallBack() qs < 0";
+    // Each block keeps the rate it was sent at.
+    auto* sent = static_cast<SampleContext*>(std::calloc(1, sizeof(SampleContext)));
+    if (sent != nullptr)
+        sent->rx_samplerate = float(m_arrivingRate.load());
+    if (count <= 0 || m_queue->enqueue(samples, count, 0, sent) <= 0) {
+        std::free(sent);
+        // An empty block is no refusal; a full queue refuses block after block.
+        if (count != 0 && m_refusedBlockLines.arrive(steadyClockMs()))
+            qDebug().noquote() << "RemoteReceiverHW streamCallBack() qs < 0" +
+                                      QString::fromStdString(sinceTheLineBefore(m_refusedBlockLines));
         std::free(samples);
     }
 }
@@ -423,7 +490,11 @@ void RemoteReceiverHardware::streamCallBack(Sample* samples, int count)
 void RemoteReceiverHardware::contextArrived(const remote_rf_context* context)
 {
     m_dataArrived = true;
-    m_contextPacer.offer(*context);
+    // The frames from here on are sent at the rate it reports.
+    const int rate = RadioContextTracker::reportedRate(*context);
+    if (rate > 0)
+        m_arrivingRate = rate;
+    m_contexts.post(*context);
 }
 
 void RemoteReceiverHardware::rfContextCallBack(const remote_rf_context* context)

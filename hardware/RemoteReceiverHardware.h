@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/Mailbox.h"
 #include "engine/ReceiverHardware.h"
-#include "hardware/RadioContextPacer.h"
+#include "platform/Pace.h"
 #include "srvlib/RadioContextTracker.h"
 #include "srvlib/RemoteRfContext.h"
 
@@ -43,7 +44,12 @@ public:
     // How long a start waits for the first data (the stream's connection
     // attempt itself gives up after 5 s).
     static constexpr int StartTimeoutMs = 8000;
-    // How long a fetch gathers while the stream delivers nothing.
+    // A fetch gathers for the time its samples take at the stream's listed
+    // rate, with this margin (a live server's frames come a little late at
+    // times), and never longer than FetchTimeoutMs: a server that trickles
+    // its samples slower than it lists them cannot keep the engine thread.
+    static constexpr double FetchMargin = 1.5;
+    static constexpr int FetchMarginMs = 20;
     static constexpr int FetchTimeoutMs = 1000;
     // How long a stop waits for the stream thread to leave its transfer (it
     // sees the stop at least about once a second).
@@ -94,28 +100,39 @@ public:
     // The stream started by prepareRXEngine has ended on its own (the server
     // ended or dropped it, or fell silent) and every block it brought was fetched.
     bool hasStreamEnded() override;
+    // The rate the server sent the last fetch's samples at: a fetch takes the
+    // samples of one rate only, those queued before a report of a new rate
+    // keeping the old one.
+    int fetchedSampleRate() override;
     void dc_remove() override;
     void setIQCorrectionFactors(float gainI, float gainQ, float gainC) override;
     void getIQCorrectionFactors(float* gainI, float* gainQ, float* gainC) override;
     void setppmError(double ppm) override;
     double getppmError() override;
 
-    // Stream thread: queues a malloc'd block (taken over, freed when refused),
-    // and applies a radio context held back by the pace once it is due.
+    // Stream thread: queues a malloc'd block (taken over, freed when refused:
+    // told at most once a minute, with the count).
     void streamCallBack(std::complex<float>* samples, int count);
     // Stream thread: a trailer brought a new radio context, passed on
-    // (rfContextCallBack) at the pace of RadioContextPacer.
+    // (rfContextCallBack) on this object's thread, newest first.
     void contextArrived(const remote_rf_context* context);
-    // Stream thread: passes a changed centre or rate, station position or azimuth on.
+    // Passes a changed centre or rate, station position or azimuth on.
     void rfContextCallBack(const remote_rf_context* context);
 
     // Blocks waiting to be fetched.
     int queuedBlocks() const;
+    // How long a fetch of that many samples gathers at the rate they arrive at (see FetchMargin).
+    int fetchBoundMs(size_t samples) const;
 
     // The engine that takes this receiver becomes its server's session
     // handler. Null, or the receiver's destruction, ends the session stream
     // again (bounded), after which no call reaches the former handler.
     Q_INVOKABLE void setSessionHandler(VantorCBHandler* handler);
+    // The user asks for reception again ("Marche"): a session stream that
+    // ended (the server ended it, the link was lost) starts again for the
+    // handler. On the thread that owns the receiver, like every change of the
+    // session stream.
+    Q_INVOKABLE void resumeSession();
 
 public slots:
     void remoteRetuned(qlonglong frequency, int samplerate);
@@ -144,9 +161,11 @@ private:
     SrvSource* m_source = nullptr;
     SrvServer* m_server = nullptr;
     std::unique_ptr<SampleFifo> m_queue;
-    RadioContextTracker m_contextTracker; // stream thread only
-    RadioContextPacer m_contextPacer{
-        [this](const remote_rf_context& context) { rfContextCallBack(&context); }};
+    RadioContextTracker m_contextTracker; // rfContextCallBack's alone
+    // The newest radio context, passed on on this object's thread.
+    Mailbox<remote_rf_context> m_contexts{
+        RadioContextTracker::FollowIntervalMs, [this](remote_rf_context context, qint64) { rfContextCallBack(&context); }};
+    Pace m_refusedBlockLines{PeerLogEveryMs}; // stream thread only
     char m_name[255] = "INVALID";
     std::string m_key;
     // Set from the GUI thread, read on the engine thread.
@@ -156,5 +175,16 @@ private:
     std::atomic<int> m_watermark{0};
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_dataArrived{false};
-    bool m_handlerSet = false;
+    // The rate the blocks arriving now are sent at: the listed one at a start,
+    // then each rate a radio context reports (stream thread, and the start).
+    std::atomic<int> m_arrivingRate{0};
+    // Engine thread: the rate of the last fetch, and the first block of
+    // another rate, kept for the next fetch.
+    int m_fetchedRate = 0;
+    std::complex<float>* m_nextBlock = nullptr;
+    int m_nextCount = 0;
+    int m_nextRate = 0;
+    // Engine thread: frees the block kept for the next fetch.
+    void dropNextBlock();
+    bool m_handlerSet = false; // on the thread that owns the receiver
 };

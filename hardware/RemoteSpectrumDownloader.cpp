@@ -42,13 +42,12 @@ RemoteSpectrumDownloader::~RemoteSpectrumDownloader()
 
 bool RemoteSpectrumDownloader::queueLine(float* values, int count)
 {
-    contextPacer.poll();
     return lines.enqueue(values, count, 0, nullptr) > 0;
 }
 
 void RemoteSpectrumDownloader::contextArrived(const remote_rf_context* context)
 {
-    contextPacer.offer(*context);
+    contexts.post(*context);
 }
 
 void RemoteSpectrumDownloader::run()

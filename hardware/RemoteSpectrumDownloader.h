@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/SampleFifo.h"
-#include "hardware/RadioContextPacer.h"
+#include "core/Mailbox.h"
 #include "srvlib/RadioContextTracker.h"
 #include "srvlib/RemoteRfContext.h"
 
@@ -32,13 +32,13 @@ public:
     bool isDone() const { return done.load(); }
 
     // Called on the reader's thread with each new radio context; passed on
-    // (remoteCenterFreqChanged) at the pace of RadioContextPacer.
+    // (remoteCenterFreqChanged) on this object's thread, newest first, at the
+    // pace a remote receiver follows its server's contexts.
     void contextArrived(const remote_rf_context* context);
     // Passes a changed centre on, one a server may report (PeerBounds.h).
     void remoteCenterFreqChanged(const remote_rf_context* f);
     // Called on the reader's thread with each line (count values, malloc'd);
-    // false when the queue refused it and the line stays the caller's. A
-    // radio context held back by the pace is passed on once it is due.
+    // false when the queue refused it and the line stays the caller's.
     bool queueLine(float* values, int count);
 
 public slots:
@@ -62,8 +62,8 @@ private:
     std::unique_ptr<SrvSpectrumReader> reader;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> done{true};
-    // Only the reader's thread touches these (one reader at a time).
-    RadioContextTracker contextTracker;
-    RadioContextPacer contextPacer{
-        [this](const remote_rf_context& context) { remoteCenterFreqChanged(&context); }};
+    RadioContextTracker contextTracker; // remoteCenterFreqChanged's alone
+    Mailbox<remote_rf_context> contexts{
+        RadioContextTracker::FollowIntervalMs,
+        [this](remote_rf_context context, qint64) { remoteCenterFreqChanged(&context); }};
 };

@@ -27,6 +27,10 @@
         <source>La memoire %1 MHz n&apos;a pas pu etre supprimee de la base personnelle.</source>
         <translation>The memory %1 MHz could not be deleted from the personal database.</translation>
     </message>
+    <message>
+        <source>La frequence %1 MHz est hors de portee du recepteur : la memoire n&apos;est pas enregistree.</source>
+        <translation>The frequency %1 MHz is beyond the receiver&apos;s reach: the memory is not stored.</translation>
+    </message>
 </context>
 <context>
     <name>MemoryTableModel</name>

@@ -27,17 +27,26 @@ void Bookmarks::announceChange()
     emit BookmarksChanged();
 }
 
-void Bookmarks::sortLocked()
-{
-    std::sort(m_entries.begin(), m_entries.end());
-}
-
 void Bookmarks::addBookmark(const BookmarkEntry& entry)
 {
     {
         LockGuard guard(m_lock);
-        m_entries.append(entry);
-        sortLocked();
+        m_entries.insert(std::upper_bound(m_entries.begin(), m_entries.end(), entry), entry);
+    }
+    announceChange();
+}
+
+void Bookmarks::addBookmarks(const QList<BookmarkEntry>& entries)
+{
+    if (entries.isEmpty())
+        return;
+    {
+        LockGuard guard(m_lock);
+        // The new ones in order among themselves, then merged behind the equal ones already kept.
+        const int kept = m_entries.size();
+        m_entries.append(entries);
+        std::stable_sort(m_entries.begin() + kept, m_entries.end());
+        std::inplace_merge(m_entries.begin(), m_entries.begin() + kept, m_entries.end());
     }
     announceChange();
 }

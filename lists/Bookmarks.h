@@ -31,8 +31,11 @@ public:
     Bookmarks();
     ~Bookmarks() override;
 
-    // Appends a copy and keeps the entries sorted by ascending frequency.
+    // Inserts a copy where its frequency sorts (after the entries of the same
+    // frequency): the entries stay sorted by ascending frequency.
     void addBookmark(const BookmarkEntry& entry);
+    // Inserts copies of all, each where addBookmark would, with one announcement.
+    void addBookmarks(const QList<BookmarkEntry>& entries);
     // Entries with low <= frequency <= high, in stored order. With maxDistance > 0,
     // entries whose known distance exceeds it are left out.
     QList<BookmarkEntry> bookmarksInRange(qint64 low, qint64 high, float maxDistance);
@@ -97,7 +100,6 @@ private:
     void announceChange();
     int tagIndexLocked(const QString& trimmedName) const;
     BookmarkTag* findOrCreateTagLocked(const QString& name, bool* created);
-    void sortLocked();
     void parseTagLine(const QString& line);
     void parseBookmarkLine(const QString& line);
 

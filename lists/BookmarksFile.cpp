@@ -115,7 +115,7 @@ bool Bookmarks::loadFile()
 
     {
         LockGuard guard(m_lock);
-        sortLocked();
+        std::stable_sort(m_entries.begin(), m_entries.end());
     }
     announceChange();
     return true;

@@ -66,7 +66,7 @@ int loadBeacons(qint64 low, qint64 high, Keeper* keeper)
     const QList<dbBeacon*> rows = db.select_all_beacons();
     QString lastCallsign;
     qint64 lastFrequency = 0;
-    int added = 0;
+    QList<BookmarkEntry> added;
     for (dbBeacon* row : rows) {
         row->setParent(keeper);
         const qint64 frequency = qint64(row->FREQ);
@@ -76,10 +76,10 @@ int loadBeacons(qint64 low, qint64 high, Keeper* keeper)
             continue;
         lastCallsign = row->CALLSIGN;
         lastFrequency = frequency;
-        Bookmarks::instance()->addBookmark(fromBeacon(row));
-        ++added;
+        added.append(fromBeacon(row));
     }
-    return added;
+    Bookmarks::instance()->addBookmarks(added);
+    return added.size();
 }
 
 int loadMemories(qint64 low, qint64 high, Keeper* keeper)
@@ -89,16 +89,16 @@ int loadMemories(qint64 low, qint64 high, Keeper* keeper)
     qDeleteAll(keeper->findChildren<dbUserFreq*>(QString(), Qt::FindDirectChildrenOnly));
     dbUserFreq query;
     const QList<dbUserFreq*> rows = query.select_all(low, high);
-    int added = 0;
+    QList<BookmarkEntry> added;
     for (dbUserFreq* row : rows) {
         row->setParent(keeper);
         const qint64 frequency = qint64(row->FREQ);
         if (frequency < low || frequency > high)
             continue;
-        Bookmarks::instance()->addBookmark(fromMemory(row));
-        ++added;
+        added.append(fromMemory(row));
     }
-    return added;
+    Bookmarks::instance()->addBookmarks(added);
+    return added.size();
 }
 
 int loadRemote(SrvServer* server, Keeper* keeper)
@@ -109,7 +109,7 @@ int loadRemote(SrvServer* server, Keeper* keeper)
     SrvBookmark** list = server->requestBookmarks(&count);
     if (list == nullptr)
         return 0;
-    int added = 0;
+    QList<BookmarkEntry> added;
     for (int i = 0; i < count; ++i) {
         const SrvBookmark* mark = list[i];
         if (mark == nullptr) // a list item that was no object
@@ -123,12 +123,12 @@ int loadRemote(SrvServer* server, Keeper* keeper)
         BookmarkEntry entry = baseEntry(mark->frequency, row->CALLSIGN, row);
         entry.distance = -1.0f;
         entry.labelColor = QColor("lime");
-        Bookmarks::instance()->addBookmark(entry);
-        ++added;
+        added.append(entry);
         delete mark;
     }
     free(list);
-    return added;
+    Bookmarks::instance()->addBookmarks(added);
+    return added.size();
 }
 
 } // namespace BookmarkRows

@@ -300,7 +300,7 @@ QWidget* FrontPanel::buildUserButtons(QWidget* parent)
         const QString textKey = "TEXT_" + QString::number(n);
         // Actions and captions are written by hand: read as written, and only
         // a key that no line holds is written back.
-        const QString action = ProgramSettings::textAsWritten(*settings, actionKey).value_or(QString());
+        const QString action = ProgramSettings::actionAsWritten(*settings, actionKey).value_or(QString());
         if (action.isEmpty()) {
             for (const QString& key : {actionKey, textKey})
                 if (!ProgramSettings::textAsWritten(*settings, key) && !settings->contains(key))

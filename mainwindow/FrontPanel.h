@@ -66,7 +66,8 @@ public:
     ~FrontPanel() override;
 
     void setHardwareProvider(RadioHardwareProvider* provider) { hardwareProvider = provider; }
-    // The band choices; the segments stay owned by the caller.
+    // The band choices; the segments stay owned by the caller. A long name is
+    // shown cut (with an ellipsis), whole in the item's tool tip.
     void setBandPlan(const QList<dbRadioSegment*>& segments);
     // Attaches the engine once; null and a second engine are ignored.
     void setController(Controller* controller);
@@ -205,8 +206,8 @@ private:
     static void removeReceiverPanel(ReceiverHardware* receiver);
 
     // Actions (FrontPanelActions.cpp).
-    // The key map: true when key is one of its keys, which then acted.
-    bool actOnKey(int key);
+    // The key map: true when the key is one of its keys, which then acted.
+    bool actOnKey(const QKeyEvent& event);
     // Tells the user that the receiver's stream ended, one box at a time.
     void tellStreamEnded();
     // Tells the user that the receiver did not start, one box at a time.

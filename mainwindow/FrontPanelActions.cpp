@@ -16,7 +16,6 @@
 #include "engine/ReceiverHardware.h"
 #include "engine/ReceiverReach.h"
 #include "engine/audio/AudioOutput.h"
-#include "engine/board/BoardSettings.h"
 #include "engine/plugins/PluginManager.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "hardware/version/zxVersionChecker.h"
@@ -72,6 +71,19 @@ bool takesTypedKeys(const QWidget* widget)
         return box->isEditable();
     // The frequency entries: digits, and the arrows that move between them.
     return qobject_cast<const CFreqCtrl*>(widget) != nullptr;
+}
+
+// A key of the key map as the map names it: without Ctrl, Alt or Meta (a
+// control's own shortcut: copy, select-all, word moves), and with Shift only
+// for the characters, which some layouts type with it (a capital letter, '+').
+// Shift with an arrow extends a selection.
+bool isPlainKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    if (!(modifiers & Qt::ShiftModifier))
+        return true;
+    return (key >= Qt::Key_A && key <= Qt::Key_Z) || key == Qt::Key_Plus || key == Qt::Key_Minus;
 }
 
 } // namespace
@@ -264,7 +276,9 @@ void FrontPanel::SLOT_selectBand(int index)
         return;
     const qint64 start = qint64(segment->FSTART);
     const qint64 stop = qint64(segment->FSTOP);
-    if (!controller->setHwCenterFreq(start + (stop - start) / 2, true)) {
+    // The middle of any two limits a band file may hold, without overflow.
+    const qint64 middle = start / 2 + stop / 2 + (start % 2 + stop % 2) / 2;
+    if (!controller->setHwCenterFreq(middle, true)) {
         // Refused (a channel locked, a recording playing): the box, and the map
         // with it, stay on the band chosen before.
         const QSignalBlocker blocker(bandCombo);
@@ -467,8 +481,9 @@ void FrontPanel::SLOT_userButton(int choice)
 {
     std::unique_ptr<QSettings> settings = ProgramSettings::open();
     settings->beginGroup("Interface");
-    const QString action = ProgramSettings::textAsWritten(*settings, "ACTION_" + QString::number(choice + 1))
-                               .value_or(QString());
+    const QString action =
+        ProgramSettings::actionAsWritten(*settings, "ACTION_" + QString::number(choice + 1))
+            .value_or(QString());
     settings->endGroup();
     if (action.isEmpty())
         return;
@@ -534,12 +549,10 @@ void FrontPanel::tellStreamEnded()
 
 void FrontPanel::tellReceiverDidNotStart()
 {
-    // A board of this computer that does not start is named to the user.
+    // A board of this computer, or a server's stream refused or silent, is
+    // named to the user (a server's receiver with its server).
     ReceiverHardware* receiver = controller->getReceiverHardware();
-    if (receiver->getType() == ReceiverHardware::Orvex_Remote)
-        return;
-    const QString name =
-        OutsideText::plainOutsideText(BoardSettings::receiverName(receiver), OutsideText::MaxNameChars);
+    const QString name = OutsideText::plainOutsideText(receiver->boardName(), OutsideText::MaxLineChars);
     tellOnce(notStartedBox,
              tr("Le recepteur %1 n'a pas pu etre demarre : la reception est coupee.").arg(name),
              QStringLiteral("FrontPanel: the receiver %1 did not start again while its notice is open")
@@ -549,11 +562,14 @@ void FrontPanel::tellReceiverDidNotStart()
 void FrontPanel::keyPressEvent(QKeyEvent* event)
 {
     // Every other key is dropped.
-    actOnKey(event->key());
+    actOnKey(*event);
 }
 
-bool FrontPanel::actOnKey(int key)
+bool FrontPanel::actOnKey(const QKeyEvent& event)
 {
+    const int key = event.key();
+    if (!isPlainKey(key, event.modifiers()))
+        return false;
     const auto selectMode = [this](const char* mode) { rxA->SLOT_setModulatorByName(mode, 0, 0); };
     switch (key) {
     case Qt::Key_Plus:
@@ -602,7 +618,7 @@ bool FrontPanel::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     // Before the control sees the key: a push button would move the focus
     // with Left and Right, the band box would select a band by its first letter.
-    if (actOnKey(key->key()) ||
+    if (actOnKey(*key) ||
         (widget == bandCombo && !key->text().isEmpty() && key->text()[0].isLetterOrNumber())) {
         key->accept();
         return true;

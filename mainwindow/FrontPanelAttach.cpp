@@ -32,12 +32,14 @@
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/CMeter.h"
 #include "ui/widgets/HWSettingWrapper.h"
+#include "ui/widgets/IndicatorPanel.h"
 #include "ui/widgets/LayoutPanels.h"
 #include "ui/widgets/zxPushButton.h"
 #include "ui/widgets/zxSlider.h"
 
 #include <QComboBox>
 #include <QDebug>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -49,6 +51,9 @@ namespace {
 constexpr int FrequencyDigits = 11;
 constexpr int FrequencyResolution = 10;
 constexpr int UnitMHz = 2;
+// Average characters of a band's name the band box shows: a server's names
+// may be long enough to make the window wider than the screen.
+constexpr int BandNameShownChars = 24;
 
 } // namespace
 
@@ -57,9 +62,14 @@ void FrontPanel::setBandPlan(const QList<dbRadioSegment*>& segments)
     bandPlan = segments;
     bandCombo->clear();
     bandCombo->addItem(tr("General"));
+    const QFontMetrics metrics = bandCombo->fontMetrics();
+    const int shownWidth = metrics.averageCharWidth() * BandNameShownChars;
     for (dbRadioSegment* segment : segments) {
-        if (segment != nullptr)
-            bandCombo->addItem(segment->NAME, QVariant::fromValue(static_cast<void*>(segment)));
+        if (segment == nullptr)
+            continue;
+        bandCombo->addItem(metrics.elidedText(segment->NAME, Qt::ElideRight, shownWidth),
+                           QVariant::fromValue(static_cast<void*>(segment)));
+        bandCombo->setItemData(bandCombo->count() - 1, segment->NAME, Qt::ToolTipRole);
     }
     bandCombo->setCurrentIndex(0);
 }
@@ -207,6 +217,9 @@ void FrontPanel::attachRemoteReceiver()
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_VantorLinkLost, this, &FrontPanel::SLOT_VantorConnectionLost,
             Qt::QueuedConnection);
+    // Without a session the server's last values are no longer live.
+    for (auto ended : {&Controller::MSG_VantorLinkLost, &Controller::MSG_VantorLinkClosed})
+        connect(controller, ended, indicators, &IndicatorPanel::SLOT_sessionEnded, Qt::QueuedConnection);
     auto* remote = dynamic_cast<RemoteReceiverHardware*>(controller->getReceiverHardware());
     BookmarkRows::loadRemote(remote != nullptr ? remote->server() : nullptr, bookmarkRows);
 }

@@ -98,10 +98,6 @@ DemUI::DemUI(QWidget* parent) : QWidget(parent)
 
     antennaObject = new AntennaMapObject;
     scene->addObject(antennaObject);
-    stationFollowTimer = new QTimer(this);
-    stationFollowTimer->setObjectName(QStringLiteral("stationFollow"));
-    stationFollowTimer->setSingleShot(true);
-    connect(stationFollowTimer, &QTimer::timeout, this, &DemUI::PRIV_SLOT_stationFollowDue);
     connect(AntennaSystem::instance(), &AntennaSystem::SIG_AntennaOrientationChanged, this,
             &DemUI::SLOT_updateAntennaDirection, Qt::QueuedConnection);
 }
@@ -112,7 +108,7 @@ DemUI::~DemUI()
     // report of the station, the antenna, the engine, the ADS-B receiver or
     // the profile thread, nor a held move of the station, may reach a panel
     // whose objects are going.
-    stationFollowTimer->stop();
+    stationFollow.close();
     disconnect(profileWorker, nullptr, this, nullptr);
     disconnect(&GeoTools::instance(), nullptr, this, nullptr);
     disconnect(AntennaSystem::instance(), nullptr, this, nullptr);
@@ -340,34 +336,20 @@ void DemUI::SLOT_BandSelected(qlonglong freq_start, qlonglong freq_stop)
 void DemUI::SLOT_stationChangedLocation(double latitude, double longitude)
 {
     antennaObject->SLOT_stationChangedLocation(float(latitude), float(longitude));
-    newestStation = QPointF(longitude, latitude);
-    const qint64 now = clock();
-    if (stationFollow.arrive(now))
-        followStation();
-    else if (!stationFollowTimer->isActive())
-        stationFollowTimer->start(int(stationFollow.dueInMs(now)));
+    stationFollow.post(QPointF(longitude, latitude));
     update();
 }
 
-void DemUI::PRIV_SLOT_stationFollowDue()
+void DemUI::followStation(QPointF place)
 {
-    const qint64 now = clock();
-    if (stationFollow.takeDue(now))
-        followStation();
-    else if (stationFollow.isHolding())
-        stationFollowTimer->start(int(stationFollow.dueInMs(now)));
-}
-
-void DemUI::followStation()
-{
-    view->centerOn(newestStation.x(), newestStation.y());
+    view->centerOn(place.x(), place.y());
     updateTerrainProfile();
     update();
 }
 
 void DemUI::setClock(SteadyClockMs newClock)
 {
-    clock = std::move(newClock);
+    stationFollow.setClock(std::move(newClock));
 }
 
 MapGraphicsObject* DemUI::addBeaconObject(dbBeacon* row, const QColor& color, bool memory)

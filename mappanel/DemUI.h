@@ -2,7 +2,7 @@
 
 #include "BeaconFilter.h"
 
-#include "core/Pace.h"
+#include "core/Mailbox.h"
 
 #include <QHash>
 #include <QList>
@@ -113,8 +113,6 @@ private slots:
     // An aircraft got a position or changed; an aircraft went silent.
     void PRIV_SLOT_aircraftSeen(const AircraftTrack& track);
     void PRIV_SLOT_aircraftGone(quint32 address);
-    // The interval after the view last followed the station is over.
-    void PRIV_SLOT_stationFollowDue();
 
 private:
     // A frequency object on the map and the row it shows (owned by the panel).
@@ -144,7 +142,7 @@ private:
     void addRemoteBookmarks();
     void addScheduleStations();
     // Centres the view and the terrain profile on the station's newest place.
-    void followStation();
+    void followStation(QPointF place);
 
     BeaconFilter filter;
     Controller* controller = nullptr;
@@ -163,10 +161,9 @@ private:
     // The rows made for spots, oldest first; at most MaxSpots.
     QList<dbBeacon*> spotRows;
     AntennaMapObject* antennaObject;
-    QPointF newestStation; // longitude, latitude
-    Pace stationFollow{FollowStationEveryMs};
-    SteadyClockMs clock = steadyClockMs;
-    QTimer* stationFollowTimer;
+    // The station's newest place (longitude, latitude), followed at the mailbox's pace.
+    Mailbox<QPointF> stationFollow{FollowStationEveryMs, [this](QPointF place, qint64) { followStation(place); },
+                                   this, QStringLiteral("stationFollow")};
     TerrainProfileWorker* profileWorker;
     // Broadcast stations and aircraft: never filtered, owned by the panel.
     QList<whatsonMapObject*> stationObjects;

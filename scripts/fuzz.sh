@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time
 # (TARNX_FUZZ_SECONDS, default 30) from its seed corpus, as many at once as
-# there are cores. The targets' own output (parsers that log what they refuse)
-# is closed; each run's log is shown only when it fails, and its last figures
-# (inputs tried, inputs per second) are printed.
+# there are cores. Each run's log (libFuzzer's report and the target's own
+# prints, the last MiB of them) is shown only when it fails, and its last
+# figures (inputs tried, inputs per second) are printed.
 #   scripts/fuzz.sh [build|run]     (both when none)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,14 +29,17 @@ fuzz_one() {
   name=$(basename "$target")
   corpus=$(mktemp -d)
   seeds="$root/tests/fuzz/seeds/${name#fuzz_}"
-  # A target may name leaks of third-party code to leave out (tests/fuzz/<name>.lsan.supp).
+  # A target may name leaks of third-party code to leave out (tests/fuzz/<name>.lsan.supp),
+  # and flags of its own (tests/fuzz/<name>.options: a -max_len that lets an
+  # input hold the longest list a server may send).
   local suppressions="$root/tests/fuzz/${name#fuzz_}.lsan.supp"
-  # -close_fd_mask=1: the target's stdout is closed (its stderr, where
-  # libFuzzer reports, stays).
+  local options="$root/tests/fuzz/${name#fuzz_}.options"
+  # The target's stdout goes out line by line, so that what it printed before
+  # a crash is in the log; the log keeps its last MiB.
   LSAN_OPTIONS=$( [ -f "$suppressions" ] && echo "suppressions=$suppressions" ) \
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
-    -print_final_stats=1 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) \
-    >"$logs/$name.log" 2>&1 || rc=$?
+  stdbuf -oL "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 $( [ -f "$options" ] && cat "$options" ) \
+    "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -c 1048576 >"$logs/$name.log" || rc=$?
   rm -rf "$corpus"
   echo "$rc" >"$logs/$name.rc"
 }
@@ -63,7 +66,9 @@ for target in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$name.log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$logs/$name.log" | tail -1)
   if [ "$(cat "$logs/$name.rc")" != 0 ]; then
-    echo "$name FAILED:"
+    # Kept beside the build: the report's end below, the target's prints before it there.
+    cp "$logs/$name.log" "$build/$name.log"
+    echo "$name FAILED (its whole log: $build/$name.log):"
     tail -50 "$logs/$name.log"
     failed=1
   else

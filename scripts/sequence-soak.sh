@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs the window's test of action sequences (tuning through each control, rates,
-# channels, live blocks, playbacks and their ends, a remote server's reports and
-# transitions, scripts, calibration, recordings) on many more sequences than the
-# test command does, from other seeds. Not part of the test command; a sequence
-# that breaks a promise is shrunk and listed, with its seed.
+# channels, live blocks, playbacks of the test's recordings and of the program's
+# own and their ends, a remote server's reports, session and transitions, the
+# remote spectrum, scripts alone and beside another step, calibration,
+# recordings, memories) on many more sequences than the test command does,
+# from other seeds. Not part of the test command; a sequence that breaks a
+# promise is shrunk and listed, with its seed.
 #
 #   scripts/sequence-soak.sh [seeds] [sequences per seed]   (default 20 seeds of 50)
 #

@@ -15,6 +15,8 @@ PACKAGES=(
   qtbase5-private-dev
   libqt5sql5-sqlite libqt5svg5-dev qtmultimedia5-dev libqt5multimedia5-plugins
   qtscript5-dev libqt5opengl5-dev libqwt-qt5-dev
+  # Qt's own texts (its buttons and dialogs) in French
+  qttranslations5-l10n
   # signal processing, codecs, network, databases
   libfftw3-dev libliquid-dev libmp3lame-dev libsndfile1-dev
   libcurl4-openssl-dev libjansson-dev libsodium-dev

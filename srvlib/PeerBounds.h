@@ -38,6 +38,14 @@ inline bool isServerRate(int64_t rate)
     return rate >= kMinServerRate && rate <= kMaxServerRate;
 }
 
+// A listed source's or stream's centre, limits and rate, a rate of 0 meaning
+// "not known": outside them it is not listed, and no later reply sets them.
+inline bool isServerBand(int64_t center, int64_t fmin, int64_t fmax, int64_t rate)
+{
+    return isServerFrequency(center) && isServerFrequency(fmin) && isServerFrequency(fmax) &&
+           (rate == 0 || isServerRate(rate));
+}
+
 // The gains a stage may span, in dB: far beyond any receiver's, and small
 // enough that a slider's scale and a value sent back stay plain numbers.
 constexpr double kMaxGainDb = 200.0;

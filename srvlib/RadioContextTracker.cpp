@@ -35,6 +35,11 @@ bool wrapAzimuth(float degrees, float* wrapped)
     return true;
 }
 
+int RadioContextTracker::reportedRate(const remote_rf_context& context)
+{
+    return isServerFrequency(context.rx_center) ? knownRate(context.rate) : 0;
+}
+
 RadioContextChanges RadioContextTracker::take(const remote_rf_context& context, double stationLongitude,
                                               double stationLatitude, float antennaAzimuth)
 {

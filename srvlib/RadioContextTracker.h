@@ -30,8 +30,16 @@ struct RadioContextChanges
 class RadioContextTracker
 {
 public:
+    // What a server reports at its own pace is followed at most once per
+    // this, newest first: a burst of contexts gives one retune, one station
+    // move and one turn of the antenna per interval.
+    static constexpr int64_t FollowIntervalMs = 200;
+
     RadioContextChanges take(const remote_rf_context& context, double stationLongitude, double stationLatitude,
                              float antennaAzimuth);
+    // The rate a context reports, as take() would read it: 0 when not known
+    // (or the whole context is one take() ignores).
+    static int reportedRate(const remote_rf_context& context);
 
 private:
     bool m_hasLast = false;

@@ -122,8 +122,7 @@ bool RemoteStream::isUserTemporary() const
 bool RemoteStream::hasSoundRanges() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return isServerFrequency(m_center.load()) && isServerFrequency(m_fmin) && isServerFrequency(m_fmax) &&
-           (m_sr == 0 || isServerRate(m_sr));
+    return isServerBand(m_center.load(), m_fmin, m_fmax, m_sr);
 }
 
 bool isAcceptableTuneReply(json_t* reply)

@@ -8,7 +8,7 @@ SrvBookmark::SrvBookmark(json_t* object)
     jsonGetString(object, "name", name);
     cutText(name, kMaxMessageLength);
     ID = jsonGetInt(object, "ID");
-    frequency = jsonGetFrequency(object, "frequency");
+    inRange = jsonReadFrequency(object, "frequency", &frequency);
     longitude = jsonGetDouble(object, "longitude");
     latitude = jsonGetDouble(object, "latitude");
 }
@@ -18,6 +18,6 @@ SrvBand::SrvBand(json_t* object)
     jsonGetString(object, "name", name);
     cutText(name, kMaxMessageLength);
     ID = jsonGetInt(object, "ID");
-    startFrequency = jsonGetFrequency(object, "start_frequency");
-    stopFrequency = jsonGetFrequency(object, "stop_frequency");
+    inRange = jsonReadFrequency(object, "start_frequency", &startFrequency) &&
+              jsonReadFrequency(object, "stop_frequency", &stopFrequency) && startFrequency <= stopFrequency;
 }

@@ -14,6 +14,9 @@ struct SrvBookmark
     std::string name;
     double longitude = 0.0;
     double latitude = 0.0;
+    // The frequency was sent and is one a server may report (isServerFrequency);
+    // a list leaves the others out.
+    bool inRange = false;
 };
 
 // A segment of a server's band plan: "name", "ID", "start_frequency", "stop_frequency" (MHz).
@@ -24,4 +27,7 @@ struct SrvBand
     int64_t startFrequency = 0; // Hz
     int64_t stopFrequency = 0;
     std::string name;
+    // Both limits were sent, are frequencies a server may report and are in
+    // order; a list leaves the others out.
+    bool inRange = false;
 };

@@ -31,7 +31,8 @@ json_t* requestJson(SrvHttpClient* client, const char* path)
 class ListReply
 {
 public:
-    ListReply(SrvHttpClient* client, const char* path) : m_json(requestJson(client, path))
+    // Takes over the reference json holds (null when no JSON reply came).
+    ListReply(json_t* json, const char* path) : m_json(json)
     {
         json_t* array = json_object_get(m_json, path);
         m_array = json_is_array(array) ? array : nullptr;
@@ -64,23 +65,47 @@ private:
     json_t* m_array = nullptr;
 };
 
-// Reads a list reply into new records; see requestBookmarks.
-template <class Record> Record** requestRecords(SrvHttpClient* client, const char* path, int* count)
+// Reads a list reply into new records; see readBookmarks. A record whose
+// frequencies are out of range is left out (a null entry, logged once a list).
+template <class Record> Record** readRecords(json_t* json, const char* path, int* count)
 {
     if (count != nullptr)
         *count = 0;
-    if (!client->hasServerKey())
-        return nullptr;
-    ListReply reply(client, path);
+    ListReply reply(json_incref(json), path);
     if (!reply.hasArray())
         return nullptr;
     const size_t size = reply.size();
     auto** records = static_cast<Record**>(std::calloc(size > 0 ? size : 1, sizeof(Record*)));
     if (records == nullptr)
         return nullptr;
-    reply.forEachObject([&](size_t i, json_t* element) { records[i] = new Record(element); });
+    size_t leftOut = 0;
+    reply.forEachObject([&](size_t i, json_t* element) {
+        auto* record = new Record(element);
+        if (record->inRange) {
+            records[i] = record;
+        } else {
+            delete record;
+            ++leftOut;
+        }
+    });
+    if (leftOut > 0)
+        std::fprintf(stderr,
+                     "SrvServer error: %zu %s whose frequencies are missing or out of range left out\n",
+                     leftOut, path);
     if (count != nullptr)
         *count = int(size);
+    return records;
+}
+
+template <class Record> Record** requestRecords(SrvHttpClient* client, const char* path, int* count)
+{
+    if (count != nullptr)
+        *count = 0;
+    if (!client->hasServerKey())
+        return nullptr;
+    json_t* json = requestJson(client, path);
+    Record** records = readRecords<Record>(json, path, count);
+    json_decref(json);
     return records;
 }
 
@@ -182,7 +207,7 @@ int SrvServer::requestSources()
 {
     if (!m_client->hasServerKey())
         return -1;
-    ListReply reply(m_client, "sources");
+    ListReply reply(requestJson(m_client, "sources"), "sources");
     if (!reply.received())
         return -1;
     reply.forEachObject([this](size_t, json_t* element) {
@@ -202,7 +227,7 @@ int SrvServer::requestSources()
 
 int SrvServer::requestStreams()
 {
-    ListReply reply(m_client, "streams");
+    ListReply reply(requestJson(m_client, "streams"), "streams");
     if (!reply.received())
         return -1;
     reply.forEachObject([this](size_t, json_t* element) {
@@ -235,6 +260,16 @@ RemoteStream* SrvServer::streamByName(const std::string& name) const
         if (entry.second->name() == name)
             return entry.second;
     return nullptr;
+}
+
+SrvBookmark** readBookmarks(json_t* reply, int* count)
+{
+    return readRecords<SrvBookmark>(reply, "bookmarks", count);
+}
+
+SrvBand** readBands(json_t* reply, int* count)
+{
+    return readRecords<SrvBand>(reply, "bands", count);
 }
 
 SrvBookmark** SrvServer::requestBookmarks(int* count)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StreamThread.h"
+#include "platform/Pace.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +31,14 @@ struct SrvServerReply
 // Reads a "server" reply; members it lacks keep the values of fallback.
 SrvServerReply readServerReply(json_t* object, const SrvServerReply& fallback);
 
+// Read a "bookmarks" or "bands" reply (null for none): a malloc'd array of
+// new records, at most kMaxListEntries (the caller frees the array and deletes
+// the records), an entry that is no object or whose frequencies are missing
+// or out of range (the record's inRange) being null; null, with the count 0,
+// when the reply holds no such list.
+SrvBookmark** readBookmarks(json_t* reply, int* count);
+SrvBand** readBands(json_t* reply, int* count);
+
 // What the client knows of one remote receiver server: its identity and
 // position, the sources and streams it registered, its bookmarks and band
 // plan, and its session channel (the session stream and the messages and
@@ -52,9 +61,8 @@ public:
     // the rest is refused (logged).
     int requestSources();
     int requestStreams();
-    // malloc'd arrays of new records, at most kMaxListEntries (the caller frees
-    // the array and deletes the records); null, with the count 0, on failure
-    // or without the key.
+    // The lists as readBookmarks and readBands give them; null, with the
+    // count 0, on failure or without the key.
     SrvBookmark** requestBookmarks(int* count);
     SrvBand** requestBands(int* count);
     // Renames the session, or creates one when there is none and the key is known.
@@ -77,6 +85,9 @@ public:
     // Session channel.
     void setHandler(VantorCBHandler* handler);
     void startSessionStream();
+    // Starts the session stream again when it has ended (the server ended it,
+    // or the link was lost) while a handler is set and a session is held.
+    void resumeSessionStream();
     bool isSessionStreamRunning() const { return m_sessionRunning.load(); }
     void markClosing();
     // Stops the session stream and waits for its thread (bounded: the
@@ -85,6 +96,9 @@ public:
     // One complete frame of the session stream; always 1, so the stream goes on.
     // Texts reach the handler cut: chat sender and text and spot names to
     // kMaxMessageLength characters, indicator names and units to kMaxNameLength.
+    // A message that is no JSON or of no known kind is passed over, printed at
+    // most once a minute per kind with the count since the line before.
+    // One thread at a time (the session stream's).
     int dispatchMessage(int32_t type, const char* payload, size_t length);
     // False when the request was refused (too long) or got no reply.
     bool sendMessage(const char* recipient, const char* message);
@@ -104,6 +118,10 @@ private:
     double m_latitude = 0.0, m_longitude = 0.0, m_asl = 0.0;
     std::map<std::string, SrvSource*> m_sources;
     std::map<std::string, RemoteStream*> m_streams;
+
+    // The session stream's thread only (dispatchMessage).
+    Pace m_invalidMessageLines{PeerLogEveryMs};
+    Pace m_unknownMessageLines{PeerLogEveryMs};
 
     std::atomic<VantorCBHandler*> m_handler{nullptr};
     std::atomic<bool> m_sessionRunning{false};

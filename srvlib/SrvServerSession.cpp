@@ -57,6 +57,12 @@ void SrvServer::startSessionStream()
         m_sessionRunning.store(false);
 }
 
+void SrvServer::resumeSessionStream()
+{
+    if (m_handler.load() != nullptr && m_session != nullptr && !m_sessionRunning.load())
+        startSessionStream();
+}
+
 void SrvServer::stopSessionStream()
 {
     m_sessionThread.stopAndJoin();
@@ -91,7 +97,9 @@ int SrvServer::dispatchMessage(int32_t type, const char* payload, size_t length)
         return 1;
     json_t* json = json_loadb(payload, length, 0, nullptr);
     if (json == nullptr) {
-        std::printf("json not valid : %s\n", printableText(payload, length).c_str());
+        if (m_invalidMessageLines.arrive(steadyClockMs()))
+            std::printf("json not valid : %s%s\n", printableText(payload, length).c_str(),
+                        sinceTheLineBefore(m_invalidMessageLines).c_str());
         return 1;
     }
     std::string ctype;
@@ -123,8 +131,9 @@ int SrvServer::dispatchMessage(int32_t type, const char* payload, size_t length)
         cutText(unit, kMaxNameLength);
         if (handler != nullptr)
             handler->updateIndicator(name.c_str(), unit.c_str(), jsonGetDouble(json, "value"));
-    } else if (ctype != "AliveMessage") {
-        std::printf("CType=%s\n", printableText(ctype).c_str());
+    } else if (ctype != "AliveMessage" && m_unknownMessageLines.arrive(steadyClockMs())) {
+        std::printf("CType=%s%s\n", printableText(ctype).c_str(),
+                    sinceTheLineBefore(m_unknownMessageLines).c_str());
     }
     json_decref(json);
     return 1;

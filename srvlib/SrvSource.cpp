@@ -65,11 +65,12 @@ bool SrvSource::parse(json_t* object)
         else if (text == "SignalSource")
             m_kind = 2;
     }
-    m_center = jsonGetFrequency(object, "center");
-    m_fmax = jsonGetFrequency(object, "fmax");
-    m_fmin = jsonGetFrequency(object, "fmin");
+    const Band band = readBand(object);
+    m_center = band.center;
+    m_fmin = band.fmin;
+    m_fmax = band.fmax;
+    m_sr = band.rate;
     m_locked = jsonGetInt(object, "locked");
-    m_sr = jsonGetInt(object, "sr");
 
     json_t* rates = json_object_get(object, "rates");
     if (json_is_array(rates)) {
@@ -201,8 +202,7 @@ SrvSource* SrvSource::inputSource() const
 bool SrvSource::hasSoundRanges() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    return isServerFrequency(m_center) && isServerFrequency(m_fmin) && isServerFrequency(m_fmax) &&
-           (m_sr == 0 || isServerRate(m_sr));
+    return isServerBand(m_center, m_fmin, m_fmax, m_sr);
 }
 
 bool SrvSource::stage(int n, SrvGainStage* copy) const
@@ -250,6 +250,22 @@ double SrvSource::getMaxGainValue(int n) const
     return stage(n, &s) ? s.max : 0.0;
 }
 
+SrvSource::Band SrvSource::readBand(json_t* object)
+{
+    return {jsonGetFrequency(object, "center"), jsonGetFrequency(object, "fmin"),
+            jsonGetFrequency(object, "fmax"), jsonGetInt(object, "sr")};
+}
+
+bool SrvSource::isAcceptableGainReply(json_t* reply) const
+{
+    const Band band = readBand(reply);
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::string uid = m_uid, input = m_input;
+    jsonGetString(reply, "UID", uid);
+    jsonGetString(reply, "input", input);
+    return isServerBand(band.center, band.fmin, band.fmax, band.rate) && uid == m_uid && input == m_input;
+}
+
 bool SrvSource::setGain(float value, int n)
 {
     SrvGainStage s;
@@ -268,6 +284,12 @@ bool SrvSource::setGain(float value, int n)
     std::free(reply);
     if (json == nullptr)
         return false;
+    if (!isAcceptableGainReply(json)) {
+        std::fprintf(stderr, "SrvSource::setGain error: a reply that names another source, or whose centre, "
+                             "limits or rate are out of range, changes nothing\n");
+        json_decref(json);
+        return false;
+    }
     bool parsed = parse(json);
     json_decref(json);
     return parsed;

@@ -77,10 +77,24 @@ public:
     double getMaxGainValue(int n) const;
     // Clamps value to the stage's range and asks the server; the reply is the
     // updated source. False when nothing was sent (also for a value that is not
-    // a finite number) or the reply is not JSON.
+    // a finite number) or the reply is not JSON. A reply is held to what a
+    // listing is (isAcceptableGainReply): one that is not changes nothing and
+    // gives false.
     bool setGain(float value, int n);
+    // The reply describes this source again (its UID and input, when given,
+    // are the listed ones) with a centre, limits and rate a listing may have
+    // (isServerBand, as parse would read them).
+    bool isAcceptableGainReply(json_t* reply) const;
 
 private:
+    struct Band
+    {
+        int64_t center, fmin, fmax;
+        int rate;
+    };
+    // The centre, limits and rate as parse reads them (0 for a member that is missing).
+    static Band readBand(json_t* object);
+
     // Stage n modulo the count, copied; false without stages or for a negative n.
     bool stage(int n, SrvGainStage* copy) const;
     template <class Table> void sizeTable(Table& table, json_t* array, size_t limit, const char* what);

@@ -184,7 +184,9 @@ bool StreamFrameParser::takePayload(const unsigned char* p)
     case StreamKind::IQ:
         if (m_type == kTypeIQ)
             return deliverIQ(p);
-        std::printf("%s received un-expected data block of type : %ld\n", "stream_data", long(m_type));
+        if (m_unexpectedLines.arrive(steadyClockMs()))
+            std::printf("%s received un-expected data block of type : %ld%s\n", "stream_data", long(m_type),
+                        sinceTheLineBefore(m_unexpectedLines).c_str());
         return true;
     case StreamKind::Spectrum:
         return deliverSpectrum(p);

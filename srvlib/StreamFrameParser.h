@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RemoteRfContext.h"
+#include "platform/Pace.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,9 @@ struct StreamHandlers
 // not a finite number becomes 0 (counted, logged once per transfer), a format
 // block whose scale is not finite is refused with the frame it came with, and
 // a trailer whose centre or rate lies outside what a server may report
-// (PeerBounds.h) is ignored; each is logged once per transfer.
+// (PeerBounds.h) is ignored; each is logged once per transfer. A frame of a
+// type the I/Q stream does not carry is skipped, printed at most once a minute
+// with the count since the line before.
 class StreamFrameParser
 {
 public:
@@ -103,6 +106,8 @@ private:
 
     uint64_t m_nonFiniteValues = 0;
     bool m_trailerRefused = false; // logged once
+    // Frames of a type this stream does not carry: skipped, a line a minute.
+    Pace m_unexpectedLines{PeerLogEveryMs};
 
     // A session payload waiting for its frame's trailer.
     std::string m_sessionPayload;

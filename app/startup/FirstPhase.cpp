@@ -6,6 +6,7 @@
 #include "core/QLogger.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QSettings>
 #include <QSplashScreen>
 #include <QStyleFactory>
@@ -38,6 +39,12 @@ void loadEnglishTranslation(StartupFrame& frame, const QString& localeName)
     frame.messageBox.exec();
 }
 
+// Qt's own translations (on Debian, those of qttranslations5-l10n).
+QString qtTranslationsFolder()
+{
+    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+}
+
 void showSplash(StartupFrame& frame)
 {
     frame.splash = std::make_unique<QSplashScreen>(QPixmap(":/testlogo05.png"));
@@ -52,6 +59,21 @@ void showSplash(StartupFrame& frame)
 }
 
 } // namespace
+
+bool installQtTranslation(QTranslator& translator, const QString& localeName, const QString& folder)
+{
+    if (localeName != "fr_FR")
+        return false;
+    // "qt_fr" gathers the French texts of Qt's modules (qtbase_fr.qm and the others).
+    if (!translator.load(QStringLiteral("qt_fr"), folder)) {
+        QLogger::logError(LogModule, "Qt's French translation (qt_fr.qm) could not be read in " + folder +
+                                         ": Qt's own buttons and dialogs stay in English");
+        return false;
+    }
+    QCoreApplication::installTranslator(&translator);
+    logTrace("Qt's French translation installed.");
+    return true;
+}
 
 StartupFrame::StartupFrame() = default;
 StartupFrame::~StartupFrame() = default;
@@ -75,6 +97,7 @@ void runFirstPhase(StartupFrame& frame, const QString& localeName)
     logTrace("Detected locale is " + localeName);
 
     loadEnglishTranslation(frame, localeName);
+    installQtTranslation(frame.qtTranslator, localeName, qtTranslationsFolder());
     showSplash(frame);
 
     frame.settings = ProgramSettings::open();

@@ -101,18 +101,20 @@ QList<dbRadioSegment*> databaseSegments(const ReceiverRange& range, QObject* own
 
 void addBandEdges(const QList<dbRadioSegment*>& segments)
 {
+    QList<BookmarkEntry> edges;
     for (const dbRadioSegment* segment : segments) {
         BookmarkEntry start;
         start.frequency = qint64(segment->FSTART);
         start.name = "[" + segment->NAME + "...";
         start.labelColor = QColor("orange");
-        Bookmarks::instance()->addBookmark(start);
+        edges.append(start);
         BookmarkEntry stop;
         stop.frequency = qint64(segment->FSTOP);
         stop.name = "..." + segment->NAME + "]";
         stop.labelColor = QColor("orange");
-        Bookmarks::instance()->addBookmark(stop);
+        edges.append(stop);
     }
+    Bookmarks::instance()->addBookmarks(edges);
 }
 
 } // namespace

@@ -106,9 +106,13 @@ void loadStationAndTerrain(QSettings& settings)
     geo.setStationLocation(static_cast<double>(longitude), static_cast<double>(latitude));
     if (!hasPath) {
         settings.setValue("path", DefaultDemPath);
-        settings.setValue("lon", DefaultStationLongitude);
-        settings.setValue("lat", DefaultStationLatitude);
-        logTrace("No valid station loction found. Using default");
+        // A position the user wrote stays theirs: only a missing key gets its default.
+        bool wroteLongitude = false;
+        bool wroteLatitude = false;
+        ProgramSettings::valueOrWriteDefault(settings, "lon", DefaultStationLongitude, &wroteLongitude);
+        ProgramSettings::valueOrWriteDefault(settings, "lat", DefaultStationLatitude, &wroteLatitude);
+        if (wroteLongitude || wroteLatitude)
+            logTrace("No valid station loction found. Using default");
     }
     settings.endGroup();
 }

@@ -4,6 +4,7 @@
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
 #include "engine/plugins/PluginManager.h"
+#include "engine/record/RecordedDuration.h"
 #include "engine/record/RecordingFiles.h"
 #include "engine/record/RfFormat.h"
 
@@ -46,12 +47,9 @@ QString MesurementFileWriter::fileNameFor(double hwCenter, const QString& stamp,
     return name + ".zxmsr";
 }
 
-int MesurementFileWriter::elapsedSeconds(qint64 totalSamples, float headerOutRate)
+double MesurementFileWriter::sampleRateOf(float headerOutRate)
 {
-    const float rate = headerOutRate / 2.0f;
-    if (!(rate > 0.0f))
-        return 0;
-    return static_cast<int>(static_cast<double>(totalSamples) / rate);
+    return headerOutRate / 2.0;
 }
 
 FILE* MesurementFileWriter::createFile(double hwCenter, const QString& stamp, int* index)
@@ -117,6 +115,7 @@ void MesurementFileWriter::run()
     int fileIndex = 1;
     qint64 fileBytes = 0;
     qint64 totalSamples = 0;
+    RecordedDuration duration;
     FILE* file = nullptr;
     QDir().mkpath("./record");
 
@@ -167,7 +166,8 @@ void MesurementFileWriter::run()
             fileBytes = 0;
         }
 
-        reportElapsed(elapsedSeconds(totalSamples, header.ddc_outrate));
+        duration.add(count, sampleRateOf(header.ddc_outrate));
+        reportElapsed(duration.seconds());
         const qint64 limit = m_sampleLimit;
         if (limit > 0 && totalSamples > limit)
             m_stopRequested = true;

@@ -55,9 +55,9 @@ public:
     // The name of file number index (1 for the first) of a run started at
     // stamp ("ddMMyyyy_hhmmss") whose opening block has centre hwCenter Hz.
     static QString fileNameFor(double hwCenter, const QString& stamp, int index);
-    // Seconds of signal in total samples recorded with the header's ddc_outrate,
-    // which holds twice the rate the samples came at; 0 for an unknown rate.
-    static int elapsedSeconds(qint64 totalSamples, float headerOutRate);
+    // The rate the samples of a block came at: its header's ddc_outrate holds
+    // twice that rate. The elapsed time shown counts each block at it.
+    static double sampleRateOf(float headerOutRate);
 
     // Writes the 54-byte block header to an open file; the bytes written, 0
     // without a file or a header.

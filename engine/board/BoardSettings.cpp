@@ -92,16 +92,17 @@ StartupValues readStartupValues(QSettings& settings, qint64 hwMin, qint64 hwMax)
 {
     StartupValues values;
     values.converterMissing = !settings.contains(KeyLO);
+    using ProgramSettings::valueOrWriteDefault;
     if (values.converterMissing) {
         settings.setValue(KeyLO, 0);
-        settings.setValue(KeyInMin, hwMin);
-        settings.setValue(KeyInMax, hwMax);
+        // A converter range the user wrote stays theirs: only a missing key gets its default.
+        valueOrWriteDefault(settings, KeyInMin, hwMin);
+        valueOrWriteDefault(settings, KeyInMax, hwMax);
     }
     values.lo = settings.value(KeyLO).toLongLong();
     values.inMin = settings.value(KeyInMin).toLongLong();
     values.inMax = settings.value(KeyInMax).toLongLong();
 
-    using ProgramSettings::valueOrWriteDefault;
     values.gainI = valueOrWriteDefault(settings, KeyGainI, 1.0).toDouble();
     values.gainQ = valueOrWriteDefault(settings, KeyGainQ, 1.0).toDouble();
     values.gainC = valueOrWriteDefault(settings, KeyGainC, 0.0).toDouble();

@@ -4,6 +4,7 @@
 #include "core/QLogger.h"
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
+#include "engine/record/PlaybackGroup.h"
 #include "engine/record/PlaybackPacer.h"
 #include "engine/record/RecordingFiles.h"
 #include "engine/record/RfBlockReader.h"
@@ -110,7 +111,31 @@ void SDRFileReader::playFile()
     }
     RfBlockReader reader(file);
     PlaybackPacer pacer;
+    PlaybackGroup group;
     pacer.start(m_clock->nowUs());
+    // Queues the group held, then waits for its time; true when the playback
+    // is to end (a stop, or no memory left).
+    const auto queueGroup = [&] {
+        RfBlockHeader header;
+        float* samples = group.take(&header);
+        if (samples == nullptr)
+            return false;
+        auto* context = static_cast<SampleContext*>(std::calloc(1, sizeof(SampleContext)));
+        if (context == nullptr) {
+            qDebug() << "SDRFileReader::run() error malloc";
+            std::free(samples);
+            fail(RfFormat::Damage::OutOfMemory, QStringLiteral("out of memory"));
+            return true;
+        }
+        RfFormat::contextFromHeader(header, context);
+        if (m_fifo->enqueue(samples, header.sample_count, 0, context) <= 0) {
+            std::free(samples);
+            std::free(context);
+        }
+        const qint64 pause = pacer.pauseAfter(header.sample_count, header.rx_samplerate, m_clock->nowUs());
+        return pause > 0 && m_clock->pauseUs(pause, m_stop);
+    };
+    bool ended = false;
     for (;;) {
         while (m_fifo->size() > MaxQueuedBeforeWait && !m_stop.waitForMs(2)) {
         }
@@ -129,23 +154,24 @@ void SDRFileReader::playFile()
         for (const QString& warning : reader.takeMetadataWarnings())
             report(name + ": " + warning);
 
-        auto* context = static_cast<SampleContext*>(std::calloc(1, sizeof(SampleContext)));
-        if (context == nullptr) {
-            qDebug() << "SDRFileReader::run() error malloc";
-            std::free(samples);
+        // Blocks shorter than an interval go on together.
+        if (!group.takes(header) && queueGroup()) {
+            ended = true;
+            break;
+        }
+        if (!group.add(header, samples)) {
             fail(RfFormat::Damage::OutOfMemory, QStringLiteral("out of memory"));
+            ended = true;
             break;
         }
-        RfFormat::contextFromHeader(header, context);
-        if (m_fifo->enqueue(samples, header.sample_count, 0, context) <= 0) {
-            std::free(samples);
-            std::free(context);
-        }
-
-        const qint64 pause = pacer.pauseAfter(header.sample_count, header.rx_samplerate, m_clock->nowUs());
-        if (pause > 0 && m_clock->pauseUs(pause, m_stop))
+        if (group.isWhole() && queueGroup()) {
+            ended = true;
             break;
+        }
     }
+    // The end of the file, or a block it cannot play: what came before plays.
+    if (!ended && !m_stop.isSet())
+        queueGroup();
     std::fclose(file);
 }
 

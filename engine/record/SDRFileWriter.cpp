@@ -5,6 +5,7 @@
 #include "engine/SampleFifo.h"
 #include "engine/plugins/PluginManager.h"
 #include "engine/record/CounterDisplay.h"
+#include "engine/record/RecordedDuration.h"
 #include "engine/record/RecordingFiles.h"
 
 #include <QDebug>
@@ -112,6 +113,7 @@ void SDRFileWriter::run()
 
     int fileNumber = 1;
     qint64 total = 0; // the whole recording, all files
+    RecordedDuration duration;
     qint64 fileSamples = 0;
     qint64 fileBytes = 0;
     bool counterShown = false;
@@ -164,8 +166,8 @@ void SDRFileWriter::run()
         total += count;
         fileSamples += count;
 
-        if (header.rx_samplerate > 0)
-            CounterDisplay::setValue(int(double(total) / header.rx_samplerate));
+        duration.add(count, header.rx_samplerate);
+        CounterDisplay::setValue(duration.seconds());
 
         const int maxSamples = m_maxSamples.load();
         if (maxSamples > 0 && total > maxSamples)

@@ -8,6 +8,7 @@
 #include "engine/Controller.h"
 #include "engine/FrequencyConverter.h"
 #include "engine/ReceiverHardware.h"
+#include "platform/Pace.h"
 
 #include <QByteArray>
 #include <QMutexLocker>
@@ -40,10 +41,12 @@ void AccessoryComm::loadSettings()
     settings->beginGroup(QStringLiteral("Accessories"));
     int index = -1;
     if (!settings->contains(QStringLiteral("comm_port"))) {
-        // Written for the next start; no port this time.
+        // Written for the next start; no port this time. A rate the user
+        // wrote stays theirs: only a missing key gets its default.
         settings->setValue(QStringLiteral("comm_port"), 1);
-        settings->setValue(QStringLiteral("bauds"), DefaultBauds);
-        settings->setValue(QStringLiteral("rotor_resolution"), DefaultRotorResolution);
+        ProgramSettings::valueOrWriteDefault(*settings, QStringLiteral("bauds"), DefaultBauds);
+        ProgramSettings::valueOrWriteDefault(*settings, QStringLiteral("rotor_resolution"),
+                                             DefaultRotorResolution);
     } else {
         index = settings->value(QStringLiteral("comm_port")).toInt() - 1;
     }
@@ -91,7 +94,16 @@ void AccessoryComm::run()
     parser = AccessoryParser();
     rotorValue = 0;
     char buffer[ReadSize];
+    // A device that overflows every message is told about once a minute.
+    Pace droppedLines(PeerLogEveryMs);
+    const auto tellDropped = [&droppedLines] {
+        QLogger::logWarning(
+            LogModule, QStringLiteral("AccessoryComm::run() %1 message(s) with a number too long dropped")
+                           .arg(droppedLines.lastPassCount()));
+    };
     while (!isInterruptionRequested()) {
+        if (droppedLines.takeDue(steadyClockMs()))
+            tellDropped();
         const int ready = comport_wait(portIndex, IdleWaitMs);
         if (ready < 0) {
             QLogger::logError(LogModule,
@@ -109,10 +121,8 @@ void AccessoryComm::run()
                     if (buffer[i] != '\0')
                         parseChar(buffer[i]);
                 if (const int dropped = droppedMessages.exchange(0))
-                    QLogger::logWarning(LogModule,
-                                        QStringLiteral("AccessoryComm::run() %1 message(s) with a number too "
-                                                       "long dropped")
-                                            .arg(dropped));
+                    if (droppedLines.arrive(steadyClockMs(), dropped))
+                        tellDropped();
                 continue;
             }
             // Ready yet nothing to read: a device in trouble; do not spin on it.

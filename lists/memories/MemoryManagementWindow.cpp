@@ -66,8 +66,16 @@ void MemoryManagementWindow::PRIVSLOT_addCurrent()
     // No current frequency given yet: nothing to store.
     if (currentFrequency <= 0)
         return;
-    auto mem = std::make_unique<dbUserFreq>();
     const QString label = MemoryTableModel::megahertz(currentFrequency);
+    // A memory is listed, drawn and selected within the receiver's reach only:
+    // one beyond it (RX A in a recording made elsewhere) could never be found again.
+    if (!MemoryTableWidget::withinLimits(quint64(currentFrequency), minFreq, maxFreq)) {
+        UserNotice::show(this, tr("La frequence %1 MHz est hors de portee du recepteur : la memoire n'est pas "
+                                  "enregistree.")
+                                   .arg(label));
+        return;
+    }
+    auto mem = std::make_unique<dbUserFreq>();
     if (mem->createUser(currentFrequency, label) <= 0) {
         UserNotice::show(this, tr("La memoire %1 MHz n'a pas pu etre enregistree dans la base personnelle.")
                                    .arg(label));

@@ -6,7 +6,8 @@ class Controller;
 class dbBeacon;
 class MemoryTableWidget;
 
-// The memories RX A can reach: "+" stores the current frequency,
+// The memories RX A can reach: "+" stores the current frequency (one beyond
+// the reach, RX A in a recording made elsewhere, is refused with a notice),
 // "-" deletes the selected memory after confirmation, edits go to the database
 // and selecting a memory tunes the dialog's channel to it. A change the
 // database refuses leaves the table as the database holds it, and the user is

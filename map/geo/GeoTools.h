@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Pace.h"
+#include "platform/Pace.h"
 #include "map/geo/Position.h"
 
 #include <QHash>

@@ -1,5 +1,6 @@
 #include "GPSD.h"
 
+#include "GpsLogPace.h"
 #include "NmeaParser.h"
 #include "core/ComPort.h"
 #include "core/GlobalRFData.h"
@@ -57,17 +58,21 @@ void GPSD::readSettingsAndOpenPort()
     auto settings = ProgramSettings::open();
     settings->beginGroup(QStringLiteral("GPS"));
     int bauds = DefaultBauds;
+    // A key the user wrote stays theirs: only a missing one gets its default.
+    const auto writeWhenMissing = [&settings](const QString& key, const QVariant& value) {
+        ProgramSettings::valueOrWriteDefault(*settings, key, value);
+    };
     if (!settings->contains(QStringLiteral("enable_gps"))) {
         settings->setValue(QStringLiteral("enable_gps"), QStringLiteral("0"));
-        settings->setValue(QStringLiteral("gps_port"), 1);
-        settings->setValue(QStringLiteral("bauds"), DefaultBauds);
-        settings->setValue(QStringLiteral("log_NMEA"), false);
+        writeWhenMissing(QStringLiteral("gps_port"), 1);
+        writeWhenMissing(QStringLiteral("bauds"), DefaultBauds);
+        writeWhenMissing(QStringLiteral("log_NMEA"), false);
     } else if (settings->value(QStringLiteral("enable_gps")).toInt() == 1) {
         if (!settings->contains(QStringLiteral("gps_port"))) {
             // Written for the next start; no port this time.
             settings->setValue(QStringLiteral("gps_port"), 1);
-            settings->setValue(QStringLiteral("bauds"), DefaultBauds);
-            settings->setValue(QStringLiteral("log_NMEA"), false);
+            writeWhenMissing(QStringLiteral("bauds"), DefaultBauds);
+            writeWhenMissing(QStringLiteral("log_NMEA"), false);
         } else {
             const int number = settings->value(QStringLiteral("gps_port")).toInt();
             logNmea = settings->value(QStringLiteral("log_NMEA")).toBool();
@@ -120,8 +125,17 @@ void GPSD::run()
 
     NmeaParser parser;
     Reported last;
+    // A device that garbles every sentence is told about once a minute.
+    Pace checksumLines(PeerLogEveryMs);
+    const auto tellChecksums = [&checksumLines] {
+        QLogger::logWarning(GpsLogModule,
+                            QStringLiteral("GPSD::run() %1 sentence(s) with a bad checksum dropped")
+                                .arg(checksumLines.lastPassCount()));
+    };
     char buffer[ReadSize];
     while (!isInterruptionRequested()) {
+        if (checksumLines.takeDue(clock()))
+            tellChecksums();
         const int ready = comport_wait(port, IdleWaitMs);
         if (ready < 0) {
             QLogger::logError(LogModule, QStringLiteral("GPSD::run() the GPS device is gone, reading stops"));
@@ -142,10 +156,14 @@ void GPSD::run()
             if (parser.feed(buffer[i]))
                 report(parser, last);
         if (const quint32 rejected = parser.rejectedSentences() - rejectedBefore)
-            QLogger::logWarning(
-                GpsLogModule,
-                QStringLiteral("GPSD::run() %1 sentence(s) with a bad checksum dropped").arg(rejected));
+            if (checksumLines.arrive(clock(), rejected))
+                tellChecksums();
     }
+}
+
+void GPSD::setClock(SteadyClockMs steadyClock)
+{
+    clock = std::move(steadyClock);
 }
 
 void GPSD::appendToNmeaLog(const char* bytes, int count) const
@@ -178,15 +196,20 @@ void GPSD::report(const NmeaParser& parser, Reported& last)
             std::fabs(double(last.longitude) - double(longitude)) > MinPositionChange ||
             std::fabs(double(last.altitude) - double(altitude)) > MinAltitudeChange) {
             emit hasGpsFix(latitude, longitude);
-            const QString time =
-                fix.hasTime() ? QStringLiteral("%1:%2:%3").arg(int(hour)).arg(int(minute)).arg(int(second))
-                              : QStringLiteral("-");
-            const QString height = fix.hasAltitude() ? QString::number(double(altitude), 'f', 2) : QString();
-            QLogger::logDebug(GpsLogModule, QStringLiteral("%1, %2,%3,%4")
-                                                .arg(time)
-                                                .arg(double(latitude), 0, 'f', 6)
-                                                .arg(double(longitude), 0, 'f', 6)
-                                                .arg(height));
+            if (last.log.take(Position(longitude, latitude), GpsLogPace::precisionMetres(fix.hdop),
+                              clock())) {
+                const QString time =
+                    fix.hasTime()
+                        ? QStringLiteral("%1:%2:%3").arg(int(hour)).arg(int(minute)).arg(int(second))
+                        : QStringLiteral("-");
+                const QString height =
+                    fix.hasAltitude() ? QString::number(double(altitude), 'f', 2) : QString();
+                QLogger::logDebug(GpsLogModule, QStringLiteral("%1, %2,%3,%4")
+                                                    .arg(time)
+                                                    .arg(double(latitude), 0, 'f', 6)
+                                                    .arg(double(longitude), 0, 'f', 6)
+                                                    .arg(height));
+            }
             last.latitude = latitude;
             last.longitude = longitude;
             last.altitude = altitude;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "map/gps/GpsLogPace.h"
+#include "platform/Pace.h"
+
 #include <QString>
 #include <QThread>
 
@@ -10,7 +13,9 @@ class QTimer;
 // (settings group "GPS"). The constructor opens the port; the thread, started
 // by its owner (at the lowest priority), reads it, feeds the NMEA parser,
 // keeps the latest position and time in GlobalRFData and reports a moved
-// position with hasGpsFix and each new second with hasGpsTime. Without a port
+// position with hasGpsFix and each new second with hasGpsTime. The GPS log
+// ("./logs/gps.log") takes the reported fixes GpsLogPace lets through, and the
+// sentences dropped for a bad checksum, counted, about once a minute. Without a port
 // a local clock reports the computer's UTC time through hasGpsTime instead.
 //
 // The object lives in its creator's thread (the local clock ticks there); only
@@ -40,6 +45,9 @@ public:
     // Asks the reader thread to end and waits for it, at most StopBoundMs;
     // false (and logged) when it still runs.
     bool stop();
+    // The clock the GPS log's lines are paced by; set before the thread
+    // starts (tests set their own).
+    void setClock(SteadyClockMs steadyClock);
 
 public slots:
     // One tick of the local clock.
@@ -58,13 +66,15 @@ protected:
     void run() override;
 
 private:
-    // What the reader last reported, to report only changes.
+    // What the reader last reported, to report only changes, and which of
+    // the reported fixes went into the GPS log.
     struct Reported
     {
         float latitude = 0;
         float longitude = 0;
         float altitude = 0;
         int second = 0;
+        GpsLogPace log;
     };
 
     void readSettingsAndOpenPort();
@@ -79,4 +89,5 @@ private:
     bool logNmea = false;
     QString nmeaLogPath;
     int lastLocalSecond = 0;
+    SteadyClockMs clock = steadyClockMs;
 };

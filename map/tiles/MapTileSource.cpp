@@ -30,6 +30,17 @@ void logWarning(const QString& text)
 {
     QLogger::logWarning(UnfiledLogModule, text);
 }
+
+// The cache ID of a tile's file ".../<z>/<x>/<y>.<extension>".
+QString cacheIdOfFile(const QString& path)
+{
+    const QStringList parts = path.split('/');
+    if (parts.size() < 3)
+        return QString();
+    return MapTileSource::xyz2cacheID(parts.at(parts.size() - 2).toUInt(),
+                                      QFileInfo(path).completeBaseName().toUInt(),
+                                      quint8(parts.at(parts.size() - 3).toUInt()));
+}
 } // namespace
 
 MapTileSource::MapTileSource() : m_clock([] { return QDateTime::currentDateTimeUtc(); })
@@ -144,6 +155,10 @@ QImage* MapTileSource::fromMemoryCache(const QString& id)
         m_memoryCache.remove(id);
         return nullptr;
     }
+    // A tile shown from memory is in use on disk too.
+    quint32 x = 0, y = 0, z = 0;
+    if (cacheID2xyz(id, &x, &y, &z))
+        diskBudget().used(diskCacheFilePath(x, y, quint8(z)));
     // A copy: the cached picture is never shared with a requester.
     return new QImage(*m_memoryCache.object(id));
 }
@@ -160,6 +175,8 @@ QImage* MapTileSource::fromDiskCache(const QString& id)
     if (hasExpired(id)) {
         if (!file.remove())
             logWarning("MapTileSource::fromDiskCache() : Failed to remove old cache file " + path);
+        else
+            diskBudget().forget(path);
         return nullptr;
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -184,9 +201,11 @@ QImage* MapTileSource::fromDiskCache(const QString& id)
         // A damaged file would otherwise block the cache for this tile for
         // good (a cached file is never overwritten): the next download replaces it.
         logWarning("MapTileSource::fromDiskCache() : Removing unreadable cache file " + path);
-        file.remove();
+        if (file.remove())
+            diskBudget().forget(path);
         return nullptr;
     }
+    diskBudget().used(path);
     return new QImage(image);
 }
 
@@ -207,8 +226,23 @@ void MapTileSource::toDiskCache(const QString& id, const QImage* tile, const QDa
     if (QFile::exists(path))
         return;
     setTileExpiration(id, expiry);
-    if (!tile->save(path, nullptr, 100))
+    if (!tile->save(path, nullptr, 100)) {
         qWarning() << "Failed to put" << name() << x << y << z << "into disk cache";
+        return;
+    }
+    // The tiles removed to make room take their expiries with them.
+    for (const QString& removed : diskBudget().stored(path))
+        m_cacheExpirations.remove(cacheIdOfFile(removed));
+}
+
+TileDiskBudget& MapTileSource::diskBudget()
+{
+    if (m_diskBudget == nullptr) {
+        const QString folder = AppPaths::applicationDir() + "/" + CacheFolderName + "/" + name();
+        m_diskBudget = std::make_unique<TileDiskBudget>(QDir(folder).absolutePath(), ExpirationsFileName,
+                                                        m_diskCacheBoundBytes);
+    }
+    return *m_diskBudget;
 }
 
 void MapTileSource::loadCacheExpirationsFromDisk()

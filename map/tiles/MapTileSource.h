@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TileBytes.h"
+#include "TileDiskBudget.h"
 
 #include <QCache>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // The supplier of the square picture tiles the map view lays out, addressed by
 // column x, row y and zoom z. A request never blocks: it is queued into the
@@ -29,6 +31,9 @@
 //
 // Disk cache: <application folder>/MapCache/<name>/<z>/<x>/<y>.<extension>, and
 // the expiry table "cacheExpirations.db" in the folder of tile x = 0, z = 0.
+// The folder is kept within DiskCacheBoundBytes, the least recently used tiles
+// removed beyond it (TileDiskBudget): a map that follows a moving station
+// loads a screen of new tiles at each move.
 class MapTileSource : public QObject
 {
     Q_OBJECT
@@ -58,6 +63,10 @@ public:
 
     CacheMode cacheMode() const { return m_cacheMode; }
     void setCacheMode(CacheMode mode) { m_cacheMode = mode; }
+
+    static constexpr qint64 DiskCacheBoundBytes = 500LL * 1024 * 1024;
+    // Set before the source is moved into its thread; tests set a small one.
+    void setDiskCacheBound(qint64 bytes) { m_diskCacheBoundBytes = bytes; }
 
     // The clock that tile expiry is measured against (UTC); set before the
     // source is moved into its thread. Tests set their own.
@@ -108,6 +117,8 @@ private:
 
     QDir getDiskCacheDirectory(quint32 x, quint32 y, quint8 z) const;
     QString diskCacheFilePath(quint32 x, quint32 y, quint8 z) const;
+    // Made at the first use of the disk cache (the folder needs the name).
+    TileDiskBudget& diskBudget();
 
     bool m_cacheExpirationsLoaded = false;
     QString m_cacheExpirationsFile;
@@ -117,6 +128,8 @@ private:
     QCache<QString, QImage> m_memoryCache;
     TileBytes::ExpiryTable m_cacheExpirations;
     std::function<QDateTime()> m_clock;
+    qint64 m_diskCacheBoundBytes = DiskCacheBoundBytes;
+    std::unique_ptr<TileDiskBudget> m_diskBudget;
 };
 
 // Deletes a tile source in the thread it lives in: at once when that is the

@@ -25,8 +25,9 @@
 namespace {
 
 // Typed keys are read as Qt reads them, some through the reader that writes
-// a default when they are missing; text keys are read as written.
-enum class Kind { Typed, TypedWithDefault, Text };
+// a default when they are missing; text keys are read as written, and the
+// actions, which are code, as typed.
+enum class Kind { Typed, TypedWithDefault, Text, Action };
 
 struct KeyShape
 {
@@ -34,7 +35,7 @@ struct KeyShape
     QString name;
     Kind kind;
     QString key() const { return group + '/' + name; }
-    bool typed() const { return kind != Kind::Text; }
+    bool typed() const { return kind == Kind::Typed || kind == Kind::TypedWithDefault; }
 };
 
 // The groups and keys of the program settings file the program reads; the
@@ -66,7 +67,7 @@ const std::vector<KeyShape>& keyShapes()
             {"Remote", "user_alias", Kind::Text},
         };
         for (int n = 1; n <= 5; ++n) {
-            all.push_back({"Interface", "ACTION_" + QString::number(n), Kind::Text});
+            all.push_back({"Interface", "ACTION_" + QString::number(n), Kind::Action});
             all.push_back({"Interface", "TEXT_" + QString::number(n), Kind::Text});
         }
         return all;
@@ -83,14 +84,16 @@ QStringList groups()
     return names;
 }
 
-// Text written by hand, and how the user means it to read. A quote left open
-// runs on over the lines after it for Qt's reader: only in keys the program
-// never replaces (a value over several lines is not replaced).
+// Text written by hand, and how the user means it to read, as a text and as
+// an action (null: alike). A quote left open runs on over the lines after it
+// for Qt's reader: only in keys the program never replaces (a value over
+// several lines is not replaced).
 struct HandText
 {
     const char* written;
     const char* reads;
     bool leftOpen = false;
+    const char* readsAsAction = nullptr;
 };
 const HandText HandTexts[] = {
     {"orvex.alert(\"Bonjour\")", "orvex.alert(\"Bonjour\")"},
@@ -101,7 +104,10 @@ const HandText HandTexts[] = {
     {"C:\\scripts\\balayage.js", "C:\\scripts\\balayage.js"},
     {"orvex.alert(\"fin)", "orvex.alert(\"fin)", true},
     {"\"Mon bouton\"", "Mon bouton"},
-    {"Jean \\\"JJ\\\" Dupont", "Jean \"JJ\" Dupont"},
+    {"Jean \\\"JJ\\\" Dupont", "Jean \"JJ\" Dupont", false, "Jean \\\"JJ\\\" Dupont"},
+    {"orvex.alert('Ligne 1\\nLigne 2')", "orvex.alert('Ligne 1\nLigne 2')", false,
+     "orvex.alert('Ligne 1\\nLigne 2')"},
+    {"\"orvex.alert('a, b')\"", "orvex.alert('a, b')"},
     {"192.168.1.10 ; maison", "192.168.1.10 ; maison"},
     {"Température", "Température"},
     {"", ""},
@@ -192,7 +198,8 @@ private:
             while (text->leftOpen && shape.group == "Remote")
                 text = &HandTexts[pick(int(std::size(HandTexts)))];
             line += text->written;
-            g.handReads.insert(shape.key(), QString::fromUtf8(text->reads));
+            const bool asAction = shape.kind == Kind::Action && text->readsAsAction != nullptr;
+            g.handReads.insert(shape.key(), QString::fromUtf8(asAction ? text->readsAsAction : text->reads));
         } else {
             line += TypedValues[pick(int(std::size(TypedValues)))];
             if (chance(3))
@@ -231,6 +238,16 @@ std::string described(const QVariant& v)
     if (v.userType() == QMetaType::QStringList)
         return "list [" + v.toStringList().join("|").toStdString() + "]";
     return std::string(v.typeName()) + " \"" + v.toString().toStdString() + "\"";
+}
+
+// A key written by hand as the program reads it.
+std::string handRead(QSettings& settings, const QString& key)
+{
+    const bool action = key.startsWith(QLatin1String("Interface/ACTION_"));
+    return (action ? ProgramSettings::actionAsWritten(settings, key)
+                   : ProgramSettings::textAsWritten(settings, key))
+        .value_or("(missing)")
+        .toStdString();
 }
 
 // A write the program makes: set (or, for a default, only when missing) key.
@@ -414,9 +431,7 @@ void runCase(unsigned seed)
         }
         expectTypedReadLikeQt(g.bytes, read);
         for (auto it = g.handReads.constBegin(); it != g.handReads.constEnd(); ++it)
-            EXPECT_EQ(ProgramSettings::textAsWritten(*settings, it.key()).value_or("(missing)").toStdString(),
-                      it.value().toStdString())
-                << it.key().toStdString();
+            EXPECT_EQ(handRead(*settings, it.key()), it.value().toStdString()) << it.key().toStdString();
     }
 
     QHash<QString, QString> handReads = g.handReads;
@@ -477,18 +492,13 @@ void runCase(unsigned seed)
                     << key.toStdString();
                 if (!shape.typed()) {
                     handReads.insert(key, value->toString());
-                    EXPECT_EQ(
-                        ProgramSettings::textAsWritten(*reread, key).value_or("(missing)").toStdString(),
-                        value->toString().toStdString())
-                        << key.toStdString();
+                    EXPECT_EQ(handRead(*reread, key), value->toString().toStdString()) << key.toStdString();
                 }
             } else {
                 EXPECT_EQ(described(qtAfter.value(key)), described(qtBefore.value(key)))
                     << key.toStdString() << " changed without being written";
                 if (handReads.contains(key))
-                    EXPECT_EQ(
-                        ProgramSettings::textAsWritten(*reread, key).value_or("(missing)").toStdString(),
-                        handReads.value(key).toStdString())
+                    EXPECT_EQ(handRead(*reread, key), handReads.value(key).toStdString())
                         << key.toStdString();
             }
         }

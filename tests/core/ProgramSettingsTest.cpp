@@ -117,29 +117,88 @@ TEST(ProgramSettings, HandWrittenValuesAreReadAsWritten)
     TempWorkDir dir;
     writeFile(dir.file("conf/vantor-sdr.conf"), HandWritten);
     // The actions and captions are read as written, the path as Qt reads it.
+    enum Reading { Action, Text, Typed };
     const struct
     {
         const char* key;
         QString text;
-        bool writtenByHand;
+        Reading reading;
     } cases[] = {
-        {"Interface/ACTION_1", "orvex.setDemodulator('USB', 300, 2700)", true},
-        {"Interface/TEXT_1", "Écoute 2,7 kHz", true},
-        {"Interface/ACTION_2", "orvex.alert(\"Bonjour\")", true},
-        {"Interface/ACTION_3", "orvex.waitFor(1); orvex.alert('fin')", true},
-        {"Interface/ACTION_4", "/home/léa/scripts, été/balayage.js", true},
-        {"DEM/path", "./Données SRTM/", false},
+        {"Interface/ACTION_1", "orvex.setDemodulator('USB', 300, 2700)", Action},
+        {"Interface/TEXT_1", "Écoute 2,7 kHz", Text},
+        {"Interface/ACTION_2", "orvex.alert(\"Bonjour\")", Action},
+        {"Interface/ACTION_3", "orvex.waitFor(1); orvex.alert('fin')", Action},
+        {"Interface/ACTION_4", "/home/léa/scripts, été/balayage.js", Action},
+        {"DEM/path", "./Données SRTM/", Typed},
     };
     auto settings = ProgramSettings::open();
     for (const auto& c : cases) {
         bool wrote = true;
-        const QString read =
-            c.writtenByHand
-                ? ProgramSettings::textAsWritten(*settings, c.key).value_or("(missing)")
-                : ProgramSettings::valueOrWriteDefault(*settings, c.key, "default", &wrote).toString();
-        EXPECT_EQ(read.toStdString(), c.text.toStdString()) << c.key;
-        if (!c.writtenByHand)
+        QString read;
+        switch (c.reading) {
+        case Action:
+            read = ProgramSettings::actionAsWritten(*settings, c.key).value_or("(missing)");
+            break;
+        case Text:
+            read = ProgramSettings::textAsWritten(*settings, c.key).value_or("(missing)");
+            break;
+        case Typed:
+            read = ProgramSettings::valueOrWriteDefault(*settings, c.key, "default", &wrote).toString();
             EXPECT_FALSE(wrote) << c.key;
+            break;
+        }
+        EXPECT_EQ(read.toStdString(), c.text.toStdString()) << c.key;
+    }
+}
+
+// A user action is code: it reaches the script as the user typed it, escapes
+// and all (a "\n" inside a script's string is the script's line break, not
+// the file's), whatever commas, quotes or ';' it holds; only one whole
+// double-quoted string, the form Qt writes, reads as Qt reads it.
+TEST(ProgramSettings, ActionsReadAsTyped)
+{
+    const struct
+    {
+        const char* what;
+        QByteArray line; // after "ACTION_1="
+        QString action;
+    } cases[] = {
+        {"\\n in a string", "orvex.alert('Ligne 1\\nLigne 2')", "orvex.alert('Ligne 1\\nLigne 2')"},
+        {"\\n and a ';'", "orvex.alert('a\\nb'); orvex.stepUp()", "orvex.alert('a\\nb'); orvex.stepUp()"},
+        {"\\\\ in a string", "orvex.alert(\"C:\\\\temp\")", "orvex.alert(\"C:\\\\temp\")"},
+        {"\\\" in a string", "orvex.alert(\"dit \\\"oui\\\"\")", "orvex.alert(\"dit \\\"oui\\\"\")"},
+        {"\\t and \\u", "orvex.alert('a\\tb\\u00e9')", "orvex.alert('a\\tb\\u00e9')"},
+        {"a ';' between two calls", "orvex.waitFor(1); orvex.alert('fin')",
+         "orvex.waitFor(1); orvex.alert('fin')"},
+        {"commas", "orvex.setDemodulator('USB', 300, 2700)", "orvex.setDemodulator('USB', 300, 2700)"},
+        {"quotes of both kinds and commas", "orvex.alert(\"l'un, \" + 'l\"autre')",
+         "orvex.alert(\"l'un, \" + 'l\"autre')"},
+        {"text after a ';' is the action's", "orvex.stepUp() ; un pas", "orvex.stepUp() ; un pas"},
+        {"a path with backslashes", "C:\\\\scripts\\\\balayage.js", "C:\\\\scripts\\\\balayage.js"},
+        {"blanks around the value are not part of it", "  orvex.stepUp()  ", "orvex.stepUp()"},
+        {"two quoted strings are no whole one", "\"un\" + \"deux\"", "\"un\" + \"deux\""},
+        {"a quote left open", "orvex.alert(\"fin)", "orvex.alert(\"fin)"},
+        {"Qt's form: one whole quoted string", "\"orvex.alert('Qt, \\\"cite\\\"')\"",
+         "orvex.alert('Qt, \"cite\"')"},
+        {"Qt's form: a path", "\"/home/léa/a, b.js\"", "/home/léa/a, b.js"},
+        {"Qt's form: its escapes", "\"C:\\\\dir\\\\f.js\"", "C:\\dir\\f.js"},
+        {"a quoted string whose last quote is escaped", "\"orvex.alert(1)\\\"", "\"orvex.alert(1)\\\""},
+        {"empty", "", ""},
+    };
+    for (const QByteArray lineEnd : {"\n", "\r\n"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (lineEnd.size() == 2 ? " (CRLF)" : ""));
+            TempWorkDir dir;
+            writeFile(dir.file("conf/vantor-sdr.conf"), "; mes boutons" + lineEnd + "[Interface]" + lineEnd +
+                                                            "ACTION_1=" + c.line + lineEnd +
+                                                            "TEXT_1=Un, deux" + lineEnd);
+            auto settings = ProgramSettings::open();
+            settings->beginGroup("Interface");
+            EXPECT_EQ(
+                ProgramSettings::actionAsWritten(*settings, "ACTION_1").value_or("(missing)").toStdString(),
+                c.action.toStdString());
+            EXPECT_FALSE(ProgramSettings::actionAsWritten(*settings, "ACTION_2").has_value());
+        }
     }
 }
 
@@ -156,11 +215,11 @@ TEST(ProgramSettings, ValuesTheProgramWroteAreReadAsBefore)
             if (utf8)
                 writer.setIniCodec("UTF-8");
             for (int i = 0; i < int(std::size(values)); ++i)
-                writer.setValue("Interface/ACTION_" + QString::number(i), values[i]);
+                writer.setValue("Indicators/I" + QString::number(i) + "_Name", values[i]);
         }
         auto settings = ProgramSettings::open();
         for (int i = 0; i < int(std::size(values)); ++i) {
-            const QString key = "Interface/ACTION_" + QString::number(i);
+            const QString key = "Indicators/I" + QString::number(i) + "_Name";
             EXPECT_EQ(ProgramSettings::valueOrWriteDefault(*settings, key, "").toString().toStdString(),
                       values[i].toStdString())
                 << utf8 << " " << values[i].toStdString();

@@ -14,6 +14,7 @@
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
 #include "engine/plugins/PluginManager.h"
+#include "engine/record/RecordedDuration.h"
 #include "engine/record/SDRFileReader.h"
 
 #include <QCoreApplication>
@@ -497,9 +498,17 @@ TEST_F(MesurementTest, UninstallOrTheEndOfItsRecordingStopsARunningRecording)
 TEST(MesurementFileWriter, ElapsedTimeFromTheTrueRate)
 {
     // Edges of +-H Hz: samples come at 2H, the header holds 4H.
-    EXPECT_EQ(MesurementFileWriter::elapsedSeconds(30000, 60000.0f), 1);
-    EXPECT_EQ(MesurementFileWriter::elapsedSeconds(3LL * 160000 * 3600, 320000.0f), 3 * 3600);
-    EXPECT_EQ(MesurementFileWriter::elapsedSeconds(1000, 0.0f), 0);
+    const struct
+    {
+        qint64 samples;
+        float headerOutRate;
+        int seconds;
+    } cases[] = {{30000, 60000.0f, 1}, {3LL * 160000 * 3600, 320000.0f, 3 * 3600}, {1000, 0.0f, 0}};
+    for (const auto& c : cases) {
+        RecordedDuration duration;
+        duration.add(c.samples, MesurementFileWriter::sampleRateOf(c.headerOutRate));
+        EXPECT_EQ(duration.seconds(), c.seconds) << c.samples << " at " << c.headerOutRate;
+    }
     EXPECT_EQ(MesurementFileWriter::fileNameFor(145525000.0, "14072025_130559", 1),
               "./record/RX_145.525_14072025_130559.zxmsr");
     EXPECT_EQ(MesurementFileWriter::fileNameFor(7100000.0, "14072025_130559", 3),

@@ -262,6 +262,38 @@ TEST_F(ChannelizerTest, SmallBlocksAndUpsamplingStayInsideTheWorkBuffers)
     }
 }
 
+// The engine changes a channel's rate as it routes the first block of a new
+// rate (a server that lowered it, a recording that changes it): a block queued
+// before, whose context tells its rate, is worked at its own rate all the same,
+// and the next one at the new rate.
+TEST_F(ChannelizerTest, EachBlockIsWorkedAtTheRateItCameAt)
+{
+    Channelizer channel(2048000, 5000);
+    channel.setFilter(10, 3600);
+    channel.setStageCallback(1, recordStage);
+    const std::vector<Complex> samples(4096, Complex(0.1f, 0.0f));
+    const auto queue = [&](float rate) {
+        SampleContext* ctx = mallocContext();
+        ctx->rx_samplerate = rate;
+        channel.EnqueueData(mallocBlock(samples.data(), int(samples.size())), ctx, int(samples.size()));
+    };
+    queue(2048000.0f);
+    channel.setInputRate(8000);
+    queue(8000.0f);
+    queue(0.0f); // a context without a rate: the rate in force
+    for (int step = 0; step < 3; ++step) {
+        int count = 0;
+        SampleContext* ctx = nullptr;
+        free(channel.getData(&count, &ctx, 0));
+        free(ctx);
+    }
+    ASSERT_EQ(stageCalls.size(), 3u);
+    EXPECT_EQ(stageCalls[0].rate, 2048000.0f);
+    EXPECT_EQ(stageCalls[1].rate, 8000.0f);
+    EXPECT_EQ(stageCalls[2].rate, 8000.0f);
+    EXPECT_EQ(channel.inputRate(), 8000);
+}
+
 TEST_F(ChannelizerTest, EqualRatesPassBlocksThroughMixedOnly)
 {
     Channelizer channel(48000, 3300);

@@ -12,6 +12,7 @@
 #include "engine/board/BoardSettings.h"
 #include "engine/demod/AMDemodulator.h"
 #include "engine/demod/USBdemodulator.h"
+#include "engine/record/RfBlockReader.h"
 #include "engine/record/SDRFileReader.h"
 #include "engine/record/SDRFileWriter.h"
 
@@ -32,6 +33,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -263,6 +266,55 @@ TEST_F(ControllerThread, BlocksTheRecordersQueueRefusesAreCountedAndReportedOnce
         EXPECT_EQ(logged.last(), r.logged) << r.what;
         missing.clear();
     }
+}
+
+// A receiver that tells the rate each fetch was sent at (a remote server that
+// changes its rate while it streams): every fetch is worked, and recorded, at
+// its own rate, and the channels, the fetch size and the full-band display
+// take a new rate with its first fetch, announced once, as "Marche" does.
+TEST_F(ControllerThread, EachFetchIsWorkedAtTheRateItWasSentAt)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("record"));
+    receiver.gated = true;
+    receiver.sentRate = 250000; // the rate "Marche" read
+    start();
+    QueuedSpy rates(&engine, &Controller::MSG_SamplingRateChanged);
+    engine.turnChannelOn(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+    engine.startRFRecording(0);
+    const int sent[] = {250000, 8000, 8000, 2048000, 2048000};
+    int fetched = 0;
+    for (int rate : sent) {
+        SCOPED_TRACE(rate);
+        receiver.sentRate = rate;
+        receiver.allowFetches(1);
+        ++fetched;
+        ASSERT_TRUE(waitFor([&] { return receiver.fetchesHandled.load() == fetched; }));
+        EXPECT_EQ(engine.channelizer(0)->inputRate(), rate);
+        EXPECT_EQ(engine.blocksPerFetch(), Controller::blocksPerFetchFor(rate));
+        EXPECT_EQ(FULLBAND_FFT_LENGTH.load(), Controller::fullbandFftLengthFor(rate));
+    }
+    ASSERT_TRUE(waitFor([&] { return engine.rfWriter->fifo()->size() == 0; }));
+    engine.stopRFRecording();
+    ASSERT_TRUE(engine.rfWriter->wait(kWaitBoundMs));
+
+    std::vector<int> recorded;
+    FILE* file = std::fopen(engine.rfWriter->fileName().toLocal8Bit().constData(), "rb");
+    ASSERT_NE(file, nullptr);
+    RfBlockReader reader(file);
+    RfBlockHeader header;
+    float* samples = nullptr;
+    while (reader.next(&header, &samples) == RfBlockReader::Block) {
+        recorded.push_back(int(header.rx_samplerate));
+        std::free(samples);
+    }
+    std::fclose(file);
+    EXPECT_EQ(recorded, std::vector<int>(std::begin(sent), std::end(sent)));
+    serveEventsPast(20);
+    QList<int> announced;
+    for (const QVariantList& call : rates.calls())
+        announced << call.at(0).toInt();
+    EXPECT_EQ(announced, (QList<int>{8000, 2048000}));
 }
 
 TEST_F(ControllerThread, RefusedBlocksShrinkTheFetchAndLeakNothing)

@@ -16,6 +16,7 @@
 #include "WaitFor.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
@@ -95,12 +96,16 @@ protected:
     {
         recordedAt = recordedRate;
         recordedAround = recordedCentre;
-        writeRecording(dir.file("elsewhere.orvex"), 20, 4096, float(recordedRate), double(recordedCentre));
+        // Blocks that outlast a display interval: the player takes them one per permit.
+        writeRecording(dir.file("elsewhere.orvex"), 20, recordedRate / 16, float(recordedRate),
+                       double(recordedCentre));
     }
     // Plays it from an idle engine until its band is in force.
     void play()
     {
         ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0 && !engine.isRFPlaying(); }));
+        // Permits an earlier playback left unused would let the whole file through at once.
+        blocks.tryAcquire(blocks.available());
         ASSERT_TRUE(engine.playRFFile(dir.file("elsewhere.orvex")));
         ASSERT_TRUE(waitFor([&] {
             return engine.engineState() == 4 && engine.getRxCenterFreq() == recordedAround &&
@@ -319,9 +324,46 @@ TEST_F(PlaybackHandback, ARecordingsBandIsAnnouncedWithBothChannelsAtItsStartAnd
     QObject::disconnect(&engine, nullptr, &engine, nullptr);
 }
 
+// A recording whose centre and rate change at every block (one sample each,
+// played as fast as the engine takes them): the band in force is announced at
+// most once per interval, not two channels per block, and the playback's end
+// hands back the live band, announced.
+TEST_F(PlaybackHandback, ABandThatChangesAtEveryBlockIsAnnouncedAtMostOncePerInterval)
+{
+    constexpr int Blocks = 1000;
+    QByteArray recording;
+    for (int b = 0; b < Blocks; ++b)
+        recording += rampBlock(rawHeader(1, b % 2 == 0 ? 1e6f : 2e6f, double(Recorded + 100000 * (b % 2))));
+    writeFile(dir.file("alternating.orvex"), recording);
+    start();
+    std::atomic<int> channels{0};
+    std::atomic<int> rates{0};
+    QObject::connect(&engine, &Controller::MSG_ChannelizerIsRetuned, &engine, [&] { ++channels; },
+                     Qt::DirectConnection);
+    QObject::connect(&engine, &Controller::MSG_SamplingRateChanged, &engine, [&] { ++rates; },
+                     Qt::DirectConnection);
+    QueuedSpy stops(&engine, &Controller::MSG_FileReaderStops);
+    QueuedSpy told(&engine, &Controller::MSG_ChannelizerIsRetuned);
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(engine.playRFFile(dir.file("alternating.orvex")));
+    // Each block goes alone through the chain: slow under a sanitizer, whatever the bound.
+    ASSERT_TRUE(waitFor([&] { return stops.count() == 1 && engine.engineState() == 0; }, 10 * kWaitBoundMs));
+    // Per interval: the rate and both channels; the start and the end add theirs.
+    const int intervals = int(2 + clock.elapsed() / Controller::PlayedBandAnnouncementMs);
+    EXPECT_LE(channels.load(), 2 * (intervals + 1)) << "in " << clock.elapsed() << " ms";
+    EXPECT_LE(rates.load(), intervals + 1);
+    serveEventsPast(2 * int(Controller::PlayedBandAnnouncementMs));
+    ASSERT_GE(told.count(), 2);
+    for (const QVariantList& last : {told.at(told.count() - 2), told.at(told.count() - 1)})
+        EXPECT_EQ(last.at(0).toLongLong(), Centre);
+    QObject::disconnect(&engine, nullptr, &engine, nullptr);
+}
+
 // A recording made of live reception, by the raw-RF or MP3 recorder or by a
-// mode of its channel, is over once a playback takes the channels: none runs
-// on with the recording's blocks.
+// mode of its channel, or one armed while no channel receives, is over once a
+// playback takes the channels: none runs on with the recording's blocks.
 TEST_F(PlaybackHandback, RecordingsOfLiveReceptionAreOverWhenAPlaybackTakesTheChannels)
 {
     RecordingMode mode;
@@ -329,16 +371,21 @@ TEST_F(PlaybackHandback, RecordingsOfLiveReceptionAreOverWhenAPlaybackTakesTheCh
     const std::vector<Recorder> recorders = recordersOf(mode);
     ASSERT_TRUE(QDir().mkpath("record"));
     startAt(250000, Rate);
-    for (const auto& recorder : recorders) {
-        SCOPED_TRACE(recorder.what);
-        engine.turnChannelOn(0);
-        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
-        recorder.start(engine);
-        ASSERT_TRUE(recorder.runs(engine));
-        engine.turnChannelOff(0);
-        play();
-        EXPECT_TRUE(waitFor([&] { return !recorder.runs(engine); })) << "it runs on into the playback";
-        end(Ends[2]);
+    for (const bool receiving : {true, false}) {
+        for (const auto& recorder : recorders) {
+            SCOPED_TRACE(std::string(recorder.what) + (receiving ? ", receiving" : ", armed with no channel on"));
+            if (receiving) {
+                engine.turnChannelOn(0);
+                ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+            }
+            recorder.start(engine);
+            ASSERT_TRUE(recorder.runs(engine));
+            if (receiving)
+                engine.turnChannelOff(0);
+            play();
+            EXPECT_TRUE(waitFor([&] { return !recorder.runs(engine); })) << "it runs on into the playback";
+            end(Ends[2]);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
+#include "engine/record/PlaybackGroup.h"
 #include "engine/record/PlaybackPacer.h"
 
 #include "DebugCapture.h"
@@ -18,10 +19,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,6 +53,24 @@ std::vector<Taken> consume(SDRFileReader& player, int timeoutMs = kWaitBoundMs)
         std::free(context);
     }
     return taken;
+}
+
+int samplesOf(const std::vector<Taken>& taken)
+{
+    int samples = 0;
+    for (const Taken& block : taken)
+        samples += block.count;
+    return samples;
+}
+
+// Blocks of count samples at rate whose centre alternates between two bands:
+// the player never joins two of them.
+QByteArray blocksOfTwoBands(int blocks, int count, float rate)
+{
+    QByteArray bytes;
+    for (int b = 0; b < blocks; ++b)
+        bytes += rampBlock(rawHeader(count, rate, 145500000.0 + 100000.0 * (b % 2)));
+    return bytes;
 }
 
 // The player's clock, moved only by the pauses the player asks for, which it records.
@@ -152,7 +173,7 @@ TEST(SDRFileReader, PlaysForTheRecordingsDurationWhateverItsBlockLength)
         SDRFileReader player;
         RecordingClock* clock = recordPauses(player);
         ASSERT_TRUE(player.startPlaying("rec.orvex"));
-        EXPECT_EQ(consume(player).size(), size_t(c.blocks));
+        EXPECT_EQ(samplesOf(consume(player)), c.blocks * c.count);
         ASSERT_TRUE(player.wait(kWaitBoundMs));
         const std::vector<qint64> pauses = clock->pauses();
         EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), qint64(0)),
@@ -160,13 +181,53 @@ TEST(SDRFileReader, PlaysForTheRecordingsDurationWhateverItsBlockLength)
     }
 }
 
+// A recording of blocks shorter than a display interval (one sample each, a
+// server's or a device's smallest) is played at its own pace all the same, and
+// reaches the engine an interval at a time: its blocks of one band are joined
+// into groups that last an interval at most, a block of another band starting
+// a group of its own with its own centre.
+TEST(SDRFileReader, TinyBlocksArePlayedAtTheirPaceInGroupsOfAnInterval)
+{
+    TempWorkDir dir;
+    constexpr float Rate = 48000.0f;
+    constexpr int PerInterval = int(Rate) * PlaybackGroup::IntervalMs / 1000;
+    const struct
+    {
+        int samples;
+        double centre;
+    } bands[] = {{3 * PerInterval + 7, 145500000.0}, {5, 145600000.0}, {PerInterval, 145500000.0}};
+    QByteArray bytes;
+    int total = 0;
+    for (const auto& band : bands) {
+        for (int i = 0; i < band.samples; ++i)
+            bytes += rampBlock(rawHeader(1, Rate, band.centre));
+        total += band.samples;
+    }
+    writeFile("tiny.orvex", bytes);
+
+    SDRFileReader player;
+    RecordingClock* clock = recordPauses(player);
+    ASSERT_TRUE(player.startPlaying("tiny.orvex"));
+    const std::vector<Taken> taken = consume(player);
+    ASSERT_TRUE(player.wait(kWaitBoundMs));
+
+    std::vector<std::pair<int, qint64>> groups;
+    for (const Taken& group : taken)
+        groups.emplace_back(group.count, group.context.hw_center);
+    const std::vector<std::pair<int, qint64>> expected = {
+        {PerInterval, 145500000}, {PerInterval, 145500000}, {PerInterval, 145500000},
+        {7, 145500000},           {5, 145600000},           {PerInterval, 145500000}};
+    EXPECT_EQ(groups, expected);
+    const std::vector<qint64> pauses = clock->pauses();
+    EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), qint64(0)),
+              qint64(std::llround(total * 1e6 / Rate)) - PlaybackPacer::LeadUs);
+}
+
 TEST(SDRFileReader, KeepsAtMostFourBlocksQueued)
 {
     TempWorkDir dir;
-    QByteArray bytes;
-    for (int b = 0; b < 20; ++b)
-        bytes += rampBlock(rawHeader(100, 1e6f)); // no pause: only the queue paces
-    writeFile("fast.orvex", bytes);
+    // No pause: only the queue paces.
+    writeFile("fast.orvex", blocksOfTwoBands(20, 100, 1e6f));
 
     SDRFileReader player;
     ASSERT_TRUE(player.startPlaying("fast.orvex"));
@@ -202,7 +263,7 @@ TEST(SDRFileReader, DamagedFileEndsAfterItsWholeBlocksWithAMessage)
     {
         const char* what;
         QByteArray bytes;
-        size_t blocks;
+        int blocks; // played whole
         const char* mentions; // in the log; empty: a clean end
         const char* told;     // the user's reason, in the interface's language (French here)
     } cases[] = {
@@ -223,7 +284,7 @@ TEST(SDRFileReader, DamagedFileEndsAfterItsWholeBlocksWithAMessage)
         QString reported;
         QObject::connect(&player, &SDRFileReader::SIG_playbackFailed, [&](QString m) { reported = m; });
         ASSERT_TRUE(player.startPlaying("bad.orvex"));
-        EXPECT_EQ(consume(player).size(), c.blocks);
+        EXPECT_EQ(samplesOf(consume(player)), c.blocks * 100);
         ASSERT_TRUE(player.wait(kWaitBoundMs));
         EXPECT_FALSE(player.isPlaybackRunning());
         if (*c.mentions == '\0') {
@@ -248,7 +309,7 @@ TEST(SDRFileReader, OutOfRangeMetadataIsReportedOnceAndPlayedAsUnknown)
     ASSERT_TRUE(player.startPlaying("odd.orvex"));
     std::vector<Taken> taken = consume(player);
     ASSERT_TRUE(player.wait(kWaitBoundMs));
-    ASSERT_EQ(taken.size(), 3u);
+    ASSERT_EQ(samplesOf(taken), 300);
     EXPECT_TRUE(player.errorText().isEmpty());
     for (const Taken& block : taken) {
         EXPECT_EQ(block.context.latitude, 0.0f);
@@ -265,10 +326,7 @@ TEST(SDRFileReader, OutOfRangeMetadataIsReportedOnceAndPlayedAsUnknown)
 TEST(SDRFileReader, EveryQueuedBlockIsPlayedAtTheEndOfTheFile)
 {
     TempWorkDir dir;
-    QByteArray bytes;
-    for (int b = 0; b < 6; ++b)
-        bytes += rampBlock(rawHeader(100, 1e6f));
-    writeFile("end.orvex", bytes);
+    writeFile("end.orvex", blocksOfTwoBands(6, 100, 1e6f));
 
     DebugCapture output;
     SDRFileReader player;

@@ -210,21 +210,46 @@ TEST(SDRFileWriter, SampleLimitStopsAfterTheBlockThatCrossesIt)
     EXPECT_EQ(writer.fifo()->size(), 0); // the rest was dropped
 }
 
+// The counter shows the time recorded, each stretch of blocks counted at its
+// own rate: a rate that changes during the recording (a server's new rate)
+// moves it on from where it was, never back or ahead.
 TEST(SDRFileWriter, ElapsedTimeGoesToTheCounter)
 {
-    TempWorkDir dir;
-    QDir().mkdir("record");
-    SDRFileWriter writer;
+    struct Stretch
+    {
+        int blocks;
+        float rate; // each block one second long
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Stretch> stretches;
+        const char* shown;
+    } cases[] = {
+        {"one rate", {{2, 48000.0f}}, "00:00:02"},
+        {"a wider rate", {{1, 48000.0f}, {1, 96000.0f}}, "00:00:02"},
+        {"a narrower rate", {{2, 96000.0f}, {1, 48000.0f}}, "00:00:03"},
+    };
     CounterPlugin* counter = counterPlugin();
     ASSERT_NE(counter, nullptr);
-    ASSERT_TRUE(writer.startWriting(0));
-    for (int b = 0; b < 2; ++b)
-        queueBlock(writer, 48000);
-    ASSERT_TRUE(waitFor([&] { return counter->displayed() == "00:00:02"; }));
-    EXPECT_TRUE(!counter->isHidden());
-    EXPECT_EQ(counter->legend(), "Duree totale (s) :");
-    finish(writer);
-    EXPECT_TRUE(waitFor([&] { return counter->isHidden(); }));
+    for (const auto& c : cases) {
+        TempWorkDir dir;
+        QDir().mkdir("record");
+        SDRFileWriter writer;
+        ASSERT_TRUE(writer.startWriting(0));
+        for (const Stretch& stretch : c.stretches)
+            for (int b = 0; b < stretch.blocks; ++b)
+                queueBlock(writer, int(stretch.rate), 145500000, stretch.rate);
+        // The counter shows from the recording's first block on.
+        ASSERT_TRUE(waitFor([&] {
+            return writer.fifo()->size() == 0 && !counter->isHidden() && counter->displayed() == c.shown;
+        })) << c.what << ": " << counter->displayed().toStdString();
+        EXPECT_EQ(counter->legend(), "Duree totale (s) :");
+        finish(writer);
+        EXPECT_TRUE(waitFor([&] { return counter->isHidden(); }));
+        // Each value shown in turn reached the GUI thread: the last one is the recording's.
+        EXPECT_EQ(counter->displayed(), c.shown) << c.what;
+    }
 }
 
 TEST(SDRFileWriter, WithoutTheRecordFolderTheRecordingEndsAndTheNextStartsClean)

@@ -2,8 +2,6 @@
 // message, a spot's name and frequency) the only markup is the view's own,
 // and each link reads back as what it stands for; any link text gives nothing,
 // a user or a frequency in range.
-#include "QuietQt.h"
-
 #include "srvlib/PeerBounds.h"
 #include "ui/remoteui/ChatHtml.h"
 
@@ -79,8 +77,6 @@ std::pair<QString, QString> twoTexts(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = (silenceQtMessages(), true);
-    (void)quiet;
     if (size < 1)
         return 0;
     const uint8_t choice = data[0] % 3;

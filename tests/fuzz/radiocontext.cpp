@@ -1,7 +1,7 @@
 // Fuzz target of the radio-context consumer: contexts of any bytes, one after
 // the other, measured against a station and an antenna anywhere. Whatever it
-// passes on is in range before the engine, the station location or the
-// antenna orientation sees it.
+// passes on, and the rate it reads for the frames after it, is in range before
+// the engine, the station location or the antenna orientation sees it.
 #include "srvlib/PeerBounds.h"
 #include "srvlib/RadioContextTracker.h"
 
@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t at = 0; at + sizeof(Step) <= size; at += sizeof(Step)) {
         Step step;
         std::memcpy(&step, data + at, sizeof step);
+        // The rate the frames after it are tagged with, before the tracker sees it.
+        const int rate = RadioContextTracker::reportedRate(step.context);
+        require(rate == 0 || isServerRate(rate));
         const RadioContextChanges changes = tracker.take(step.context, step.stationLongitude,
                                                          step.stationLatitude, step.antennaAzimuth);
         if (changes.retune)

@@ -1,6 +1,5 @@
 // Feeds arbitrary bytes to the raw-RF block reader as a recording file: every
 // block must be read or refused without reading or allocating beyond the input.
-#include "QuietQt.h"
 #include "engine/record/RfBlockReader.h"
 
 #include <cstdint>
@@ -9,8 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool silenced = (silenceQtMessages(), true);
-    (void)silenced;
     if (size == 0)
         return 0;
     FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");

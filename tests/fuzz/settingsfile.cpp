@@ -3,7 +3,6 @@
 // added. The rewrite either refuses with a reason or gives a text that reads
 // as exactly the keys and values asked, and every value written reads back.
 #include "Require.h"
-#include "QuietQt.h"
 #include "core/IniRewrite.h"
 #include "core/IniText.h"
 #include "core/IniValue.h"
@@ -12,8 +11,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool quiet = (silenceQtMessages(), true);
-    (void)quiet;
     // The last byte chooses what changes; the rest is the file.
     const quint8 choice = size > 0 ? data[size - 1] : 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size > 0 ? size - 1 : 0));
@@ -21,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QVariantMap values = text.values();
     const QStringList keys = values.keys();
+    // Both readings of a hand-written key find the same line.
     for (const QString& key : keys)
-        text.asWritten(key);
+        require(text.asWritten(key).has_value() == text.asTyped(key).has_value());
     // A value made of the file's own bytes, which must read back as it is.
     const QString sample = QString::fromUtf8(bytes.left(64));
     require(IniValue::read(IniValue::written(sample)) == QVariant(sample));

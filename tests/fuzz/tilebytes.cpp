@@ -1,7 +1,6 @@
 // Feeds arbitrary bytes to the readers of a tile server's replies. The first
 // byte picks the reader: a tile picture (also read from the disk cache) or a
 // "Cache-Control" value.
-#include "QuietQt.h"
 #include "map/tiles/TileBytes.h"
 
 #include <QCoreApplication>
@@ -11,7 +10,6 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    silenceQtMessages();
     // Image format plug-ins are found through the application object.
     static QCoreApplication app(*argc, *argv);
     return 0;

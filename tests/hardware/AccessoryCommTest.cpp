@@ -13,6 +13,7 @@
 #include "ControllerTestReceiver.h"
 #include "HeldPlayback.h"
 #include "engine/record/SDRFileReader.h"
+#include "platform/Pace.h"
 
 #include "ProgramLog.h"
 #include "PtyPort.h"
@@ -20,6 +21,7 @@
 #include "ThreadGate.h"
 #include "WaitFor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -341,6 +343,23 @@ TEST_F(AccessoryLink, OverlongNumbersAreLoggedAndDropped)
     EXPECT_TRUE(azimuthIs(75));
     EXPECT_EQ(engine.getRxOffset(0), 0);
     EXPECT_TRUE(waitFor([] { return ProgramLog::text().contains("with a number too long dropped"); }));
+}
+
+// A device sending overlong message after overlong message: what it drops is
+// told at most once a minute.
+TEST_F(AccessoryLink, AFloodOfOverlongNumbersIsToldAtMostOnceAMinute)
+{
+    const int flood = 2000;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < flood; ++i)
+        pty.sendText("<F" + std::string(30, '1') + ";>");
+    pty.sendText("<R75>\r");
+    EXPECT_TRUE(azimuthIs(75));
+    const qint64 lines = ProgramLog::text().count("with a number too long dropped");
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 1 + timer.elapsed() / PeerLogEveryMs)
+        << flood << " sent in " << timer.elapsed() << " ms";
 }
 
 class AccessorySettings : public EngineFixture

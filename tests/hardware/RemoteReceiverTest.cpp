@@ -14,6 +14,7 @@
 #include "engine/board/BoardSettings.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "map/geo/GeoTools.h"
+#include "platform/Pace.h"
 #include "srvlib/RemoteStream.h"
 #include "srvlib/SrvRegistry.h"
 #include "srvlib/SrvServer.h"
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 using namespace fakeserver;
 
@@ -279,6 +281,24 @@ TEST_F(RemoteReceiverTest, AnEmptyBlockIsDroppedWithoutARefusal)
     EXPECT_EQ(debug.lines().filter("qs < 0").size(), 1);
 }
 
+// A server flooding a receiver whose queue is full: its refusals are told at
+// most once a minute.
+TEST_F(RemoteReceiverTest, AFullQueueTellsItsRefusalsAtMostOnceAMinute)
+{
+    const int flood = 20000;
+    for (int i = 0; i < 201; ++i)
+        receiver->streamCallBack(newBlock(16), 16);
+    DebugCapture debug;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < flood; ++i)
+        receiver->streamCallBack(newBlock(16), 16);
+    const qint64 lines = debug.lines().filter("qs < 0").size();
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 1 + timer.elapsed() / PeerLogEveryMs)
+        << flood << " refused in " << timer.elapsed() << " ms";
+}
+
 TEST_F(RemoteReceiverTest, RadioContextIsPassedOnOnlyWhenItChanges)
 {
     qRegisterMetaType<qlonglong>("qlonglong");
@@ -394,7 +414,7 @@ TEST_F(RemoteReceiverTest, ABurstOfContextsIsFollowedNewestFirstAtMostOncePerInt
                std::fabs(station.longitude() - newest.longitude()) < 1e-4;
     }));
     // Every context was applied within this time: at most one per interval.
-    const qint64 allowed = 2 + clock.elapsed() / RadioContextPacer::IntervalMs;
+    const qint64 allowed = 2 + clock.elapsed() / RadioContextTracker::FollowIntervalMs;
     ASSERT_TRUE(
         waitFor([&] { return !retuned.isEmpty() && retuned.last().at(0).toLongLong() == kNewestCentre; }));
     receiver->finalizeRXEngine();
@@ -627,6 +647,84 @@ TEST_F(RemoteReceiverTest, FetchEndsWhenTheStreamEndsOrFallsSilent)
     EXPECT_EQ(count, 1024);
     std::free(samples);
     EXPECT_LT(timer.elapsed(), RemoteReceiverHardware::FetchTimeoutMs + kWaitBoundMs); // it gave up
+}
+
+// A server that lowers its rate while it streams: the blocks it sent before
+// its report (the frame carrying the report among them) keep the old rate,
+// those after it take the new one, and no fetch mixes the two, so that the
+// engine works each at its own rate.
+TEST_F(RemoteReceiverTest, AFetchTakesTheSamplesOfOneRateAndTellsIt)
+{
+    const auto frame = [](float value, bool reportsLowerRate) {
+        FrameFields fields;
+        fields.payload = floatPairs(std::vector<std::complex<float>>(1024, {value, 0.0f}));
+        fields.hasTrailer = reportsLowerRate;
+        fields.trailer.marker = 1;
+        fields.trailer.centerHz = 145800000;
+        fields.trailer.rate = 8000;
+        return buildFrame(fields);
+    };
+    std::string frames;
+    for (int i = 0; i < 6; ++i)
+        frames += frame(0.5f, false);
+    frames += frame(0.5f, true);
+    for (int i = 0; i < 6; ++i)
+        frames += frame(0.25f, false);
+    StreamScript script;
+    script.pieces = {frames};
+    script.holdOpen = true;
+    server.peer.setStream(server.rawPath(), script);
+
+    ASSERT_EQ(receiver->prepareRXEngine(), 1);
+    std::vector<std::pair<int, float>> fetched; // the rate and the value of each fetch
+    int total = 0;
+    ASSERT_TRUE(waitFor([&] {
+        int count = 0;
+        auto* samples = static_cast<std::complex<float>*>(receiver->getRXSamples(4, &count));
+        if (samples != nullptr && count > 0) {
+            const float value = samples[0].real();
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(samples[i].real(), value) << "a fetch of two rates";
+            fetched.emplace_back(receiver->fetchedSampleRate(), value);
+            total += count;
+        }
+        std::free(samples);
+        return total >= 13 * 1024;
+    }));
+    receiver->finalizeRXEngine();
+    ASSERT_FALSE(fetched.empty());
+    bool lowered = false;
+    for (const auto& fetch : fetched) {
+        lowered = lowered || fetch.first == 8000;
+        EXPECT_EQ(fetch.first, lowered ? 8000 : 48000);
+        EXPECT_EQ(fetch.second, lowered ? 0.25f : 0.5f);
+    }
+    EXPECT_TRUE(lowered);
+}
+
+// A server that lists 48 kS/s but drips one sample at a time, 0.9 s apart: a
+// fetch returns what came within its own duration at the listed rate, not
+// once it holds what it asked for (five blocks would take over an hour). The
+// fetch runs on a thread of its own, as on the engine's; should it not return,
+// the end of the stream ends it.
+TEST_F(RemoteReceiverTest, AFetchReturnsWithinItsDurationHoweverSlowlyTheServerTrickles)
+{
+    server.peer.setStream(server.rawPath(), tricklingIqStream(900));
+    ASSERT_EQ(receiver->prepareRXEngine(), 1);
+    std::atomic<bool> fetched{false};
+    int count = 0;
+    std::thread engineThread([&] {
+        std::free(receiver->getRXSamples(5, &count));
+        fetched = true;
+    });
+    const bool returned = waitFor([&] { return fetched.load(); });
+    if (!returned)
+        server.peer.endStream(server.rawPath());
+    engineThread.join();
+    EXPECT_TRUE(returned) << "the fetch waited for the samples it asked for";
+    EXPECT_GE(count, 1);
+    EXPECT_LT(count, 5 * RemoteReceiverHardware::BlockSamples);
+    receiver->finalizeRXEngine();
 }
 
 TEST_F(RemoteReceiverTest, DestroyingAStreamingReceiverStopsItsThreadFirst)

@@ -8,6 +8,9 @@
 #include "QueuedSpy.h"
 #include "WaitFor.h"
 #include "engine/Controller.h"
+#include "tests/engine/RawRfTestFiles.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,40 @@ TEST_F(RemoteReceptionEnd, AServerRestartEndsReceptionAndMarcheStartsANewStream)
     EXPECT_LE(streamEnded.count(), 1);
 
     receive();
+}
+
+// A server that lists 48 kS/s but drips one sample every 0.9 s: "Arret", a
+// playback asked meanwhile and the end of the engine each take effect between
+// two fetches, which last what their samples would at the listed rate.
+TEST_F(RemoteReceptionEnd, ArretAPlaybackAndTheCloseActWhileTheServerTrickles)
+{
+    QFile recording(work.file("elsewhere.orvex"));
+    ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
+    for (int b = 0; b < 100; ++b)
+        recording.write(rampBlock(rawHeader(4800, 48000.0f, 145500000.0)));
+    recording.close();
+    start(tricklingIqStream(900));
+    QueuedSpy readerStarts(&engine, &Controller::MSG_FileReaderStarts);
+    const auto receiveTheTrickle = [&] {
+        const int requests = server.peer.countPath(server.rawPath());
+        engine.turnChannelOn(0);
+        ASSERT_TRUE(waitFor([&] {
+            return server.peer.countPath(server.rawPath()) == requests + 1 && engine.engineState() == 1;
+        })) << "state " << engine.engineState();
+    };
+
+    receiveTheTrickle();
+    engine.turnChannelOff(0);
+    EXPECT_TRUE(waitFor([&] { return engine.engineState() == 0; })) << "Arret waited for the fetch";
+
+    receiveTheTrickle();
+    ASSERT_TRUE(engine.playRFFile(recording.fileName()));
+    EXPECT_TRUE(waitFor([&] { return readerStarts.count() == 1; })) << "the playback waited for the fetch";
+    engine.stopRFPlayback();
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+
+    receiveTheTrickle();
+    EXPECT_TRUE(engine.shutdown()) << "the engine thread stayed in its fetch";
 }
 
 // A session that falls silent is a lost link: the channels go off and the

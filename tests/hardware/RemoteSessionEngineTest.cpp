@@ -11,10 +11,12 @@
 #include "WaitFor.h"
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
+#include "engine/SampleContext.h"
 #include "hardware/RemoteReceiverHardware.h"
 #include "srvlib/SrvRegistry.h"
 #include "srvlib/SrvServer.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -108,6 +110,64 @@ TEST_F(RemoteSessionEngineTest, SessionMessagesBecomeSignalsAndALostLinkSwitches
     EXPECT_EQ(events, expected);
     EXPECT_FALSE(engine.channelOn[0]);
     EXPECT_FALSE(engine.channelOn[1]);
+}
+
+// The server ends the session stream: a channel switched on afterwards (the
+// user's "Marche", a script's start) starts it again, whether reception starts
+// anew or had not even ended yet (here the engine thread does not run); a
+// session that runs is left as it is.
+TEST_F(RemoteSessionEngineTest, SwitchingAChannelOnStartsAnEndedSessionAgain)
+{
+    attachTuned();
+    ASSERT_TRUE(server.peer.waitForOpenStream("sessions/datas", kWaitBoundMs));
+    const int opened = server.peer.countPath("sessions/datas");
+    engine.turnChannelOn(0);
+    serveEventsPast(100);
+    EXPECT_EQ(server.peer.countPath("sessions/datas"), opened) << "a running session started again";
+
+    server.peer.endStream("sessions/datas");
+    ASSERT_TRUE(waitFor([&] { return events.contains("lost"); }));
+    engine.turnChannelOn(1);
+    EXPECT_TRUE(waitFor([&] {
+        return server.peer.countPath("sessions/datas") == opened + 1 &&
+               server.peer.openStreamCount("sessions/datas") == 1;
+    }));
+    server.peer.pushToStream("sessions/datas", sessionFrame(textMessage("BOB", "back")));
+    EXPECT_TRUE(waitFor([&] { return events.contains("txt BOB|back"); })) << events.join("; ").toStdString();
+}
+
+// A server that sends its session messages faster than anyone reads them: the
+// window's thread gets them in order, a batch of the newest at most once per
+// interval, and the log tells, once, how many were left out.
+TEST_F(RemoteSessionEngineTest, ABurstOfSessionMessagesReachesTheWindowAsTheNewestAtMostOncePerInterval)
+{
+    constexpr int Burst = 3000;
+    ProgramLog::capture();
+    std::string burst;
+    for (int i = 1; i <= Burst; ++i)
+        burst += sessionFrame(i % 3 == 0 ? spotMessage("S" + std::to_string(i), "48.5", "-1.25", "145.5", "15")
+                                         : textMessage("BOB", std::to_string(i)));
+    StreamScript script;
+    script.pieces = {burst};
+    script.holdOpen = true;
+    server.peer.setStream("sessions/datas", script);
+    QElapsedTimer clock;
+    clock.start();
+    engine.setReceiverHardware(&receiver);
+    const QString newest = QStringLiteral("spot S%1 ").arg(Burst);
+    ASSERT_TRUE(waitFor([&] { return events.size() >= 2 && events.at(events.size() - 2).startsWith(newest); }))
+        << events.size() << " events";
+    const qint64 batches = 2 + clock.elapsed() / Controller::SessionDeliveryMs;
+    const QStringList told = events.filter(QRegularExpression("^(txt|spot) "));
+    EXPECT_LE(told.size(), batches * Controller::SessionBatch);
+    // In the order they came.
+    int previous = 0;
+    for (const QString& event : told) {
+        const int number = event.startsWith("txt") ? event.section('|', 1).toInt() : event.section(' ', 1, 1).mid(1).toInt();
+        EXPECT_GT(number, previous) << event.toStdString();
+        previous = number;
+    }
+    EXPECT_EQ(ProgramLog::messages().filter("session messages of the server left out").size(), 1);
 }
 
 TEST_F(RemoteSessionEngineTest, ARemoteCentreMoveKeepsTheChannelsOnTheirFrequencies)
@@ -247,7 +307,8 @@ TEST_F(RemoteSessionEngineTest, WhatsReadOrTunedBetweenAServersMoveAndItsReportK
 // A server may change its stream's rate: in the reply to a tune or in the
 // radio context of its frames. The channels take the new rate at once, and it
 // is announced, then both channels from the new band, without waiting for the
-// next "Marche"; a rate unknown or beyond what a server may report changes
+// next "Marche", with the fetch size and the full-band display length "Marche"
+// would give it; a rate unknown or beyond what a server may report changes
 // nothing.
 TEST_F(RemoteSessionEngineTest, ARateTheServerChangesReachesTheChannels)
 {
@@ -297,6 +358,8 @@ TEST_F(RemoteSessionEngineTest, ARateTheServerChangesReachesTheChannels)
         {"a frame's context, rate unknown", [&] { framesSay(145760000, 0.0f); }, 192000, false},
         {"a frame's context at 500 S/s", [&] { framesSay(145770000, 500.0f); }, 192000, false},
         {"a frame's context at 2 GS/s", [&] { framesSay(145780000, 2e9f); }, 192000, false},
+        {"a frame's context at 2.048 MS/s", [&] { framesSay(145780000, 2048000.0f); }, 2048000, true},
+        {"a frame's context at 8 kS/s", [&] { framesSay(145790000, 8000.0f); }, 8000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,6 +368,9 @@ TEST_F(RemoteSessionEngineTest, ARateTheServerChangesReachesTheChannels)
         EXPECT_EQ(engine.channelizer(0)->inputRate(), c.rate);
         EXPECT_EQ(engine.channelizer(1)->inputRate(), c.rate);
         EXPECT_EQ(engine.getSampleRate(), c.rate);
+        // The fetches and the full-band display are sized for it as at "Marche".
+        EXPECT_EQ(engine.blocksPerFetch(), Controller::blocksPerFetchFor(c.rate));
+        EXPECT_EQ(FULLBAND_FFT_LENGTH.load(), Controller::fullbandFftLengthFor(c.rate));
         const int rateTold = events.indexOf(QStringLiteral("rate %1").arg(c.rate));
         EXPECT_EQ(rateTold >= 0, c.announced) << events.join("; ").toStdString();
         EXPECT_EQ(events.filter("rate ").size(), c.announced ? 1 : 0) << events.join("; ").toStdString();

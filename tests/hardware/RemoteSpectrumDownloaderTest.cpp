@@ -164,7 +164,7 @@ TEST_F(RemoteSpectrumDownloaderTest, ABurstOfCentresIsPassedOnNewestFirstAtMostO
     downloader.start();
     ASSERT_TRUE(
         waitFor([&] { return !collector.centres.isEmpty() && collector.centres.last() == kNewestCentre; }));
-    const qint64 allowed = 2 + clock.elapsed() / RadioContextPacer::IntervalMs;
+    const qint64 allowed = 2 + clock.elapsed() / RadioContextTracker::FollowIntervalMs;
     EXPECT_LE(collector.centres.size(), allowed);
 
     downloader.stopRefresh();

@@ -63,13 +63,13 @@ RemoteTestServer::RemoteTestServer(int channelStreams, int streamRate,
     peer.setJsonReply("streams", "{\"streams\":[" + streams + "]}");
 }
 
-std::string RemoteTestServer::streamJson(const std::string& uid, const std::string& source,
-                                         long long centreHz) const
+std::string RemoteTestServer::streamJson(const std::string& uid, const std::string& source, long long centreHz,
+                                         int rate) const
 {
     return "{\"UID\":\"" + uid + "\",\"name\":\"Stream " + uid + "\",\"source\":\"" + source +
            "\",\"max_users\":\"4\",\"subscribers\":\"1\",\"user_temp_stream\":\"0\",\"center\":\"" +
            std::to_string(centreHz / 1e6) + "\",\"fmin\":\"144\",\"fmax\":\"146\",\"sr\":\"" +
-           std::to_string(m_rate) + "\"}";
+           std::to_string(rate > 0 ? rate : m_rate) + "\"}";
 }
 
 RemoteStream* RemoteTestServer::stream(const std::string& uid) const
@@ -92,6 +92,17 @@ fakeserver::StreamScript liveIqStream()
     script.holdOpen = true;
     script.keepAlive = fakeserver::iqFrame(std::vector<std::complex<float>>(1024, {0.1f, -0.1f}));
     script.keepAliveMs = 20;
+    return script;
+}
+
+fakeserver::StreamScript tricklingIqStream(int intervalMs)
+{
+    fakeserver::StreamScript script;
+    const std::string drop = fakeserver::iqFrame(std::vector<std::complex<float>>(1, {0.1f, -0.1f}));
+    script.pieces = {drop};
+    script.holdOpen = true;
+    script.keepAlive = drop;
+    script.keepAliveMs = intervalMs;
     return script;
 }
 

@@ -39,8 +39,10 @@ public:
     SrvServer* connect(const char* alias = "ALICE");
     // The registered stream of that UID of this server, or null.
     RemoteStream* stream(const std::string& uid) const;
-    // The JSON of a channelizer stream centred at centreHz.
-    std::string streamJson(const std::string& uid, const std::string& source, long long centreHz) const;
+    // The JSON of a channelizer stream centred at centreHz, at rate (the
+    // server's stream rate when 0).
+    std::string streamJson(const std::string& uid, const std::string& source, long long centreHz,
+                           int rate = 0) const;
 
 private:
     int m_rate;
@@ -49,6 +51,9 @@ private:
 // A live I/Q stream, held open: a block of 1024 samples every 20 ms, about the
 // test streams' rate.
 fakeserver::StreamScript liveIqStream();
+// A stream held open that drips one sample every intervalMs, whatever rate
+// the server lists.
+fakeserver::StreamScript tricklingIqStream(int intervalMs);
 
 // A personal database file in the current folder registered as "MY" for the
 // life of the object.

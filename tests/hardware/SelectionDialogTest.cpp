@@ -19,6 +19,7 @@
 #include "srvlib/SrvServer.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -169,6 +172,26 @@ TEST_F(SelectionDialogTest, APickedRateIsAppliedAtOnceAndOnlyThen)
     EXPECT_EQ(dialog.getSelected(), &other);
     EXPECT_EQ(other.ratesSet, (std::vector<int>{250000}));
     EXPECT_EQ(button("Utiliser")->text(), "Utiliser  Other");
+}
+
+// The rate box, empty when the dialog shows, shows each receiver's rates whole.
+TEST_F(SelectionDialogTest, TheRateBoxShowsItsLongestRateWhole)
+{
+    show();
+    for (int row : {1, 0}) {
+        SCOPED_TRACE(row);
+        chooseRow(row);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QComboBox* box = rateBox();
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.rect = box->rect();
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        for (const QString& rate : rateItems())
+            EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(rate)) << rate.toStdString();
+    }
 }
 
 TEST_F(SelectionDialogTest, UseButtonClosesTheDialog)

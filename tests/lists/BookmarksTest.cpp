@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 BookmarkEntry entryAt(qint64 frequency, const QString& name = QString(), float distance = 0.0f)
@@ -94,6 +96,46 @@ TEST(BookmarksTest, AddKeepsAscendingFrequencyAndEqualFrequencies)
     store.addBookmark(entryAt(145000000, "b2"));
     EXPECT_EQ(frequencies(store.bookmarks()), (QList<qint64>{144000000, 145000000, 145000000, 146000000}));
     EXPECT_EQ(changed.count(), 4);
+}
+
+// A server's lists, the band plan and the beacons come in many entries of one
+// frequency (the end of a band where the next begins, a beacon heard on a
+// spot's frequency): each is inserted where its frequency sorts, after the
+// entries already there, whether one at a time or a list at once (announced
+// once), so the store keeps the order they came in and no later addition
+// reorders it.
+TEST(BookmarksTest, EntriesOfOneFrequencyKeepTheOrderTheyCameIn)
+{
+    const auto sameFrequency = [](int first, int last) {
+        QList<BookmarkEntry> list;
+        for (int i = first; i <= last; ++i)
+            list.append(entryAt(145000000, QString::number(i)));
+        return list;
+    };
+    QStringList expected;
+    for (int i = 1; i <= 300; ++i)
+        expected.append(QString::number(i));
+
+    Bookmarks store;
+    QSignalSpy changed(&store, &Bookmarks::BookmarksChanged);
+    for (int i = 0; i < 150; ++i) {
+        store.addBookmark(sameFrequency(i + 1, i + 1).first());
+        store.addBookmark(entryAt(144000000 + 1000 * (i % 7), "below"));
+        store.addBookmark(entryAt(146000000 - 1000 * (i % 5), "above"));
+    }
+    EXPECT_EQ(changed.count(), 450);
+    QList<BookmarkEntry> list = sameFrequency(151, 300);
+    for (int i = 0; i < 150; ++i)
+        list.insert(2 * i, entryAt(144500000 + 1000 * (i % 3), "between"));
+    changed.clear();
+    store.addBookmarks(list);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(names(store.bookmarksInRange(145000000, 145000000, -1.0f)), expected);
+    const QList<qint64> stored = frequencies(store.bookmarks());
+    EXPECT_TRUE(std::is_sorted(stored.begin(), stored.end()));
+    EXPECT_EQ(stored.size(), 750);
+    store.addBookmarks({});
+    EXPECT_EQ(changed.count(), 1);
 }
 
 TEST(BookmarksTest, RangeIncludesBothEndsAndFiltersByKnownDistance)

@@ -12,6 +12,7 @@
 #include "engine/FrequencyConverter.h"
 #include "engine/MultiSDR.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/plugins/NewsPlugin.h"
 #include "engine/plugins/OrvexPlugin.h"
 #include "engine/record/SDRFileWriter.h"
 #include "lists/Bookmarks.h"
@@ -30,8 +31,11 @@
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
+#include "ui/remoteui/RemoteChatUI.h"
 #include "ui/scanner/SpectrumPlot.h"
 #include "ui/scanner/SpectumScanner.h"
+#include "ui/scanner/SpottedList.h"
+#include "ui/scanner/SpottedTableWidget.h"
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/CMeter.h"
 #include "ui/widgets/LayoutPanels.h"
@@ -39,15 +43,20 @@
 #include "ui/widgets/zxSlider.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -301,6 +310,118 @@ TEST_F(FrontPanelEngine, TheKeyMapActsWhereverTheFocusIs)
     EXPECT_EQ(engine->getRxOffset(0), offset);
 }
 
+// A key held with Ctrl, Alt or Meta is the focused control's, and Shift with
+// an arrow or a function key too: in the read-only views (the scan's
+// selection, the spot table, the chat, the news) the user copies, selects all
+// and moves by words, and RX A keeps its mode, its offset and its tab.
+TEST_F(FrontPanelEngine, KeysWithCtrlAltOrMetaAreTheReadOnlyViewsOwn)
+{
+    FrontPanel& w = attached();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QWindow* window = w.windowHandle();
+    engine->setRxOffset(0, 0);
+    w.receiverA()->SLOT_setModulatorByName("USB", 0, 0);
+    const auto mode = [&] { return engine->currentDemodulator(0)->getName(); };
+    ASSERT_EQ(mode(), "USB");
+
+    // What each view shows.
+    auto* scan = qobject_cast<SpottedList*>(tabPage(w, "Scan"));
+    ASSERT_NE(scan, nullptr);
+    scan->SLOT_userWantTuneOnSpot(145020000);
+    QLineEdit* selection = nullptr;
+    for (QLineEdit* line : scan->findChildren<QLineEdit*>())
+        selection = line->isReadOnly() ? line : selection;
+    ASSERT_NE(selection, nullptr);
+    ASSERT_FALSE(selection->text().isEmpty());
+    scan->SLOT_newSpot(1, 145500000, -40.0f, 0.0f);
+    QTableView* spots = scan->getTable();
+    ASSERT_TRUE(waitFor([&] { return spots->model()->rowCount() > 0; }));
+    spots->setCurrentIndex(spots->model()->index(0, 0));
+    const QString spotCell = spots->model()->index(0, 0).data().toString();
+    ASSERT_FALSE(spotCell.isEmpty());
+    auto* chat = qobject_cast<RemoteChatUI*>(tabPage(w, "Chat"));
+    ASSERT_NE(chat, nullptr);
+    chat->SLOT_VantorTxtMsg("F4ABC", "Bonjour a tous");
+    auto* chatView = chat->findChild<QTextBrowser*>();
+    ASSERT_NE(chatView, nullptr);
+    ASSERT_TRUE(waitFor([&] { return chatView->toPlainText().contains("Bonjour a tous"); }));
+    NewsPlugin* news = w.findChild<NewsPlugin*>();
+    ASSERT_NE(news, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(news, "addNews", Q_ARG(QString, "http://www.vantor-sdr.example")));
+    auto* newsView = news->findChild<QTextBrowser*>();
+    ASSERT_NE(newsView, nullptr);
+
+    const struct
+    {
+        const char* what;
+        QWidget* page; // the tab that shows the view; null when always shown
+        QWidget* view;
+        QString copied; // after Ctrl+A and Ctrl+C
+    } views[] = {
+        {"the scan's selection", scan, selection, selection->text()},
+        {"the spot table", scan, spots, spotCell},
+        {"the chat", chat, chatView, chatView->toPlainText()},
+        {"the news", nullptr, newsView, newsView->toPlainText()},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.what);
+        if (v.page != nullptr)
+            w.tabWidget()->setCurrentWidget(v.page);
+        const int tab = w.tabWidget()->currentIndex();
+        v.view->setFocus();
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == v.view; }));
+        if (v.view == spots)
+            spots->setCurrentIndex(spots->model()->index(0, 0));
+
+        QApplication::clipboard()->clear();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text().toStdString(), v.copied.toStdString());
+
+        // None of these is the key map's.
+        const struct
+        {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } held[] = {
+            {Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::ControlModifier},
+            {Qt::Key_Plus, Qt::ControlModifier},  {Qt::Key_Minus, Qt::ControlModifier},
+            {Qt::Key_U, Qt::AltModifier},         {Qt::Key_F, Qt::MetaModifier},
+            {Qt::Key_L, Qt::ControlModifier},     {Qt::Key_Right, Qt::ShiftModifier},
+            {Qt::Key_Left, Qt::AltModifier},      {Qt::Key_F2, Qt::ShiftModifier},
+            {Qt::Key_F1, Qt::ControlModifier},    {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+        };
+        for (const auto& k : held) {
+            QTest::keyClick(window, k.key, k.modifiers);
+            const std::string pressed = QKeySequence(int(k.key) | int(k.modifiers)).toString().toStdString();
+            EXPECT_EQ(mode(), "USB") << pressed;
+            EXPECT_EQ(engine->getRxOffset(0), 0) << pressed;
+            EXPECT_EQ(w.tabWidget()->currentIndex(), tab) << pressed;
+        }
+    }
+
+    // Words: Ctrl+Right moves the selection's cursor to the end of the word.
+    w.tabWidget()->setCurrentWidget(scan);
+    selection->setText("145.020000 MHz");
+    selection->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == selection; }));
+    selection->setCursorPosition(0);
+    QTest::keyClick(window, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_GT(selection->cursorPosition(), 1);
+    QTest::keyClick(window, Qt::Key_End, Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(selection->selectedText(), "MHz");
+    EXPECT_EQ(engine->getRxOffset(0), 0);
+
+    // The plain keys are the map's there too.
+    QTest::keyClick(window, Qt::Key_A);
+    EXPECT_EQ(mode(), "AM");
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(engine->getRxOffset(0), w.stepBox()->currentData().toInt());
+}
+
 TEST_F(FrontPanelEngine, StepChoiceAndLockReachChannelZero)
 {
     FrontPanel& w = attached();
@@ -529,6 +650,35 @@ TEST_F(FrontPanelEngine, BandChoiceCentresTheReceiverOnTheSegment)
     EXPECT_EQ(selected.last(), (QList<QVariant>{qlonglong(-1), qlonglong(-1)}));
     w.setBandPlan({});
     EXPECT_EQ(w.bandBox()->count(), 1);
+}
+
+// A server's band plan may name a band with a thousand characters: the box
+// shows it cut, whole in its tool tip, and the window grows by little more
+// than for a short name (it grew by the whole name, wider than the screen).
+TEST_F(FrontPanelEngine, ALongBandNameIsShownCutAndTheWindowKeepsItsWidth)
+{
+    dbRadioSegment shortBand;
+    shortBand.NAME = "2m";
+    shortBand.FSTART = 144000000;
+    shortBand.FSTOP = 146000000;
+    dbRadioSegment longBand;
+    longBand.NAME = QString(1000, QLatin1Char('W'));
+    longBand.FSTART = shortBand.FSTART;
+    longBand.FSTOP = shortBand.FSTOP;
+    FrontPanel& w = attached();
+    w.setBandPlan({&shortBand});
+    const int usualWidth = w.minimumSizeHint().width();
+
+    w.setBandPlan({&longBand});
+    const QString shown = w.bandBox()->itemText(1);
+    EXPECT_LT(shown.size(), 100);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longBand.NAME.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(w.bandBox()->itemData(1, Qt::ToolTipRole).toString(), longBand.NAME);
+    w.bandBox()->setCurrentIndex(1);
+    EXPECT_EQ(engine->getRxCenterFreq(), 145000000);
+    const int screenWidth = w.screen()->availableGeometry().width();
+    EXPECT_LE(w.minimumSizeHint().width() - usualWidth, screenWidth / 4);
 }
 
 TEST_F(FrontPanelEngine, PlayButtonStaysOffWhenTheFileDialogIsCancelled)

@@ -1,20 +1,30 @@
 // The window's record, MP3 and play buttons on an engine that receives: a
 // recording or a playback that ends on its own turns its button off and the
-// user is told why; "Lire RF" while receiving ends reception and plays; RX A
-// switched off during a playback ends it and receives live again; a close
-// during a playback leaves the live centre for the next start.
+// user is told why; "Lire RF" while receiving ends reception and plays, also
+// the recording being made, which plays whole; a memory stored during a
+// playback is found again or refused with a word; RX A switched off during a
+// playback ends it and receives live again; a close during a playback leaves
+// the live centre for the next start.
 #include "InterfaceLanguage.h"
 #include "ModalResponder.h"
 #include "ReceivingWindow.h"
+#include "SqliteFile.h"
 #include "WaitFor.h"
+#include "WidgetLookup.h"
 #include "engine/Channelizer.h"
 #include "engine/Controller.h"
 #include "engine/MultiSDR.h"
 #include "engine/SampleFifo.h"
 #include "engine/board/BoardSettings.h"
 #include "engine/record/Mp3FileWriter.h"
+#include "engine/record/RfBlockReader.h"
 #include "engine/record/SDRFileReader.h"
 #include "engine/record/SDRFileWriter.h"
+#include "lists/Bookmarks.h"
+#include "lists/dbUserFreq.h"
+#include "lists/memories/MemoryManagementWindow.h"
+#include "lists/memories/MemoryTableModel.h"
+#include "lists/memories/MemoryTableWidget.h"
 #include "mainwindow/FrontPanel.h"
 #include "tests/engine/RawRfTestFiles.h"
 #include "ui/panels/MainReceiver.h"
@@ -23,12 +33,15 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -216,6 +229,131 @@ TEST_F(FrontPanelRecording, PlayingWhileReceivingEndsReceptionThenPlaysAndStaysO
         EXPECT_EQ(engine->engineState(), 0);
         EXPECT_EQ(receiver.prepares.load(), receptionsStarted);
         EXPECT_EQ(rxAButton()->text(), "Marche");
+    }
+}
+
+// "Lire RF" on the recording being made: the recording ends and its file is
+// closed before the player opens it, so the recording just made plays whole,
+// to its end, and the user is told of no damage.
+TEST_F(FrontPanelRecording, ARecordingJustMadePlaysWhole)
+{
+    ASSERT_TRUE(QDir().mkpath("record"));
+    receive();
+    ASSERT_TRUE(waitFor([&] { return engine->receivingLive(); }));
+    QTest::mouseClick(window->recordControl(), Qt::LeftButton);
+    ASSERT_TRUE(engine->isRFRecording());
+    // A few blocks are in the file (a fetch of the receiver is half a megabyte).
+    QString recording;
+    ASSERT_TRUE(waitFor([&] {
+        recording = engine->rfWriter->fileName();
+        return !recording.isEmpty() && QFileInfo(recording).size() > (3 << 19);
+    }));
+
+    ModalResponder answer;
+    chooseFile(answer, recording);
+    QTest::mouseClick(window->playControl(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return window->playControl()->getState() && engine->engineState() == 4; }));
+    EXPECT_FALSE(engine->isRFRecording());
+    EXPECT_FALSE(window->recordControl()->getState());
+    // The file ends: the playback with it.
+    ASSERT_TRUE(waitFor([&] {
+        return !window->playControl()->getState() && engine->engineState() == 0 && !engine->isRFPlaying();
+    }));
+    serveEventsPast(100);
+    EXPECT_EQ(answer.seen().size(), 1u) << (answer.seen().size() > 1 ? answer.seen()[1].text.toStdString() : "");
+    EXPECT_EQ(engine->rfReader->errorText().toStdString(), "");
+    EXPECT_EQ(answer.unexpected(), 0);
+
+    FILE* file = std::fopen(QFile::encodeName(recording).constData(), "rb");
+    ASSERT_NE(file, nullptr);
+    RfBlockReader reader(file);
+    RfBlockHeader header;
+    float* samples = nullptr;
+    int blocks = 0;
+    RfBlockReader::Status status;
+    while ((status = reader.next(&header, &samples)) == RfBlockReader::Block) {
+        std::free(samples);
+        ++blocks;
+    }
+    std::fclose(file);
+    EXPECT_EQ(status, RfBlockReader::EndOfFile) << reader.message().toStdString();
+    EXPECT_GE(blocks, 3);
+}
+
+// "+" in RX A's memories dialog while a recording plays: a frequency the live
+// receiver reaches is stored, and listed, drawn and selectable once the
+// playback has ended; one beyond its reach (a recording made elsewhere) could
+// never be found again: it is refused with a word, and nothing is stored.
+TEST_F(FrontPanelRecording, AMemoryStoredDuringAPlaybackIsFoundAgainOrRefusedWithAWord)
+{
+    SqliteFile db(dir.file("db/mylist.sqlite"), "MY");
+    db.exec(dbUserFreq::createTableStatement());
+    const struct
+    {
+        const char* what;
+        qint64 centre;
+        bool stored;
+    } cases[] = {{"within the live reach", 144500000, true}, {"beyond the live reach", 7100000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.file(QStringLiteral("at%1.orvex").arg(c.centre));
+        writeRecording(path, 100, 10000, 250000.0f, double(c.centre));
+        ASSERT_TRUE(engine->playRFFile(path));
+        ASSERT_TRUE(waitFor([&] { return engine->engineState() == 4 && engine->getRxCenterFreq() == c.centre; }));
+        const qint64 frequency = c.centre + engine->getRxOffset(0);
+
+        int rowsAdded = -1;
+        QString told;
+        {
+            ModalResponder user;
+            user.act([&](QDialog* dialog) {
+                auto* memories = qobject_cast<MemoryManagementWindow*>(dialog);
+                ASSERT_NE(memories, nullptr);
+                const int before = memories->memoryTable()->memoryModel()->rowCount();
+                QTest::mouseClick(buttonWithText(*dialog, "+"), Qt::LeftButton);
+                rowsAdded = memories->memoryTable()->memoryModel()->rowCount() - before;
+                for (QMessageBox* notice : dialog->findChildren<QMessageBox*>())
+                    if (notice->isVisible())
+                        told += notice->text();
+            });
+            QTest::mouseClick(buttonWithText(*window, "M"), Qt::LeftButton);
+        }
+        const bool inDatabase = db.column("select FREQ from FREQS").contains(QString::number(frequency));
+        EXPECT_EQ(inDatabase, c.stored);
+        EXPECT_EQ(rowsAdded, c.stored ? 1 : 0);
+        if (c.stored)
+            EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+        else
+            EXPECT_TRUE(told.contains(QStringLiteral("%1 MHz est hors de portee du recepteur")
+                                          .arg(QString::number(frequency / 1e6, 'f', 3))))
+                << told.toStdString();
+
+        engine->stopRFPlayback();
+        ASSERT_TRUE(waitFor([&] { return engine->engineState() == 0 && !engine->isRFPlaying(); }));
+        if (!c.stored)
+            continue;
+        // Live again: listed, selectable and drawn.
+        bool listed = false;
+        bool selectable = false;
+        {
+            ModalResponder user;
+            user.act([&](QDialog* dialog) {
+                auto* memories = qobject_cast<MemoryManagementWindow*>(dialog);
+                ASSERT_NE(memories, nullptr);
+                MemoryTableModel* model = memories->memoryTable()->memoryModel();
+                for (int row = 0; row < model->rowCount(); ++row)
+                    listed = listed || qint64(model->memoryAt(row)->FREQ) == frequency;
+                selectable = MemoryTableWidget::withinLimits(quint64(frequency), memories->lowerLimit(),
+                                                             memories->upperLimit());
+            });
+            QTest::mouseClick(buttonWithText(*window, "M"), Qt::LeftButton);
+        }
+        EXPECT_TRUE(listed);
+        EXPECT_TRUE(selectable);
+        bool drawn = false;
+        for (const BookmarkEntry& mark : Bookmarks::instance()->bookmarksInRange(frequency, frequency, -1))
+            drawn = drawn || mark.memory;
+        EXPECT_TRUE(drawn);
     }
 }
 

@@ -2,18 +2,23 @@
 // into the server's path percent-encoded and bounded, and the user learns
 // when its name was cut or the server refused it; a lost link is told once;
 // the server's bookmarks join the bookmark store for the window's life; its
-// indicator values reach their dials; a stream that the server ends switches
-// RX A off and is told once.
+// indicator values reach their dials, and show none once the session ended;
+// a stream that the server ends switches RX A off and is told once, and
+// "Marche" brings the stream back with the session; a stream that does not
+// start is named with its server; the wide-band source's centre moves the
+// remote spectrum only.
 #include "tests/hardware/RemoteSessionEngine.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
 #include "tests/fixtures/fakeserver/SessionMessages.h"
 
+#include "DialNeedle.h"
 #include "EmptyBookmarks.h"
 #include "LocalServers.h"
 #include "ModalResponder.h"
 #include "ProgramLog.h"
 #include "WaitFor.h"
+#include "WidgetLookup.h"
 #include "core/ProgramSettings.h"
 #include "lists/Bookmarks.h"
 #include "lists/dbBeacon.h"
@@ -22,7 +27,9 @@
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
+#include "ui/remoteui/RemoteChatUI.h"
 #include "ui/remoteui/RemoteSpectrumView.h"
+#include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/IndicatorPanel.h"
 #include "ui/widgets/IndicatorWidget.h"
 
@@ -32,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextBrowser>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -213,6 +221,55 @@ TEST_F(FrontPanelRemote, AnEndedStreamSwitchesRxAOffSaysSoOnceAndMarcheReceivesA
     EXPECT_EQ(answer.unexpected(), 0);
 }
 
+// A stream the server refuses, or keeps silent past the start's bound, at
+// "Marche": the user is told once, in a box naming the receiver and its
+// server, as for a board of this computer, and RX A shows off. Also right
+// after the notice that the stream ended, which asks for "Marche".
+TEST_F(FrontPanelRemote, AStreamThatDoesNotStartIsNamedOnceWithItsServer)
+{
+    StreamScript refused;
+    refused.status = 403;
+    StreamScript silent;
+    silent.holdOpen = true;
+    const struct
+    {
+        const char* what;
+        StreamScript stream;
+        bool afterAnEnd; // the stream ran, and the server ended it, first
+    } cases[] = {{"refused", refused, false}, {"silent", silent, false}, {"refused after an end", refused, true}};
+    FrontPanel window;
+    window.setController(&engine);
+    QPushButton* marche = window.receiverA()->getOnOffButton();
+    const QString name = QStringLiteral("Canal 2m@127.0.0.1_%1").arg(server.peer.port());
+    for (const auto& c : cases) {
+        ModalResponder answer;
+        answer.press(QMessageBox::Ok).press(QMessageBox::Ok);
+        if (c.afterAnEnd) {
+            server.peer.setStream(server.rawPath(), liveIqStream());
+            QTest::mouseClick(marche, Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1 && marche->text() == "Arret"; }));
+            server.peer.endStream(server.rawPath());
+            ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && marche->text() == "Marche"; }));
+        }
+        const size_t toldBefore = answer.seen().size();
+        server.peer.setStream(server.rawPath(), c.stream);
+        const int tried = server.peer.countPath(server.rawPath());
+        QTest::mouseClick(marche, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            return server.peer.countPath(server.rawPath()) > tried && answer.seen().size() == toldBefore + 1 &&
+                   !engine.channelOn[0].load() && marche->text() == "Marche";
+        })) << c.what;
+        const ModalResponder::Seen& told = answer.seen().back();
+        EXPECT_EQ(told.title, "Tarnx") << c.what;
+        EXPECT_TRUE(told.text.contains("n'a pas pu etre demarre") && told.text.contains(name))
+            << c.what << ": " << told.text.toStdString();
+        serveEventsPast(100);
+        EXPECT_EQ(answer.seen().size(), toldBefore + 1) << c.what << ": told once";
+        EXPECT_EQ(answer.unexpected(), 0) << c.what;
+        EXPECT_EQ(engine.engineState(), 0) << c.what;
+    }
+}
+
 TEST_F(FrontPanelRemote, TheServersBookmarksJoinTheStoreAndAListItemThatIsNoBookmarkIsSkipped)
 {
     server.peer.setJsonReply("bookmarks",
@@ -225,6 +282,62 @@ TEST_F(FrontPanelRemote, TheServersBookmarksJoinTheStoreAndAListItemThatIsNoBook
         if (mark.labelColor == QColor("lime"))
             remote << QStringLiteral("%1 %2 %3").arg(mark.name).arg(mark.distance).arg(mark.beacon->latitude);
     EXPECT_EQ(remote, QStringList{"GB3VHF -1 51.2"});
+}
+
+// The server ends the session stream while RX A receives (as it does after a
+// minute without data, or a router's nightly reconnect): the channels go off,
+// the user is told, and the dial the session fed shows no value. "Marche"
+// starts the I/Q stream and the session with it: chat and values come again.
+TEST_F(FrontPanelRemote, TheSessionComesBackWithTheStreamAtMarche)
+{
+    {
+        std::unique_ptr<QSettings> settings = ProgramSettings::open();
+        settings->setValue("Indicators/count", 1);
+        settings->setValue("Indicators/I0_Name", "SWR");
+    }
+    server.peer.setStream(server.rawPath(), liveIqStream());
+    FrontPanel window;
+    window.setController(&engine);
+    IndicatorWidget* swr = window.indicatorPanel()->dialNamed("SWR");
+    ASSERT_NE(swr, nullptr);
+    auto* chat = window.findChild<RemoteChatUI*>();
+    ASSERT_NE(chat, nullptr);
+    QTextBrowser* chatView = chat->findChild<QTextBrowser*>();
+    ASSERT_NE(chatView, nullptr);
+    const auto chatShows = [&](const QString& text) { return chatView->toPlainText().contains(text); };
+    QPushButton* marche = window.receiverA()->getOnOffButton();
+    const auto receives = [&] { return engine.engineState() == 1 && marche->text() == "Arret"; };
+
+    QTest::mouseClick(marche, Qt::LeftButton);
+    ASSERT_TRUE(waitFor(receives));
+    server.peer.pushToStream("sessions/datas", sessionFrame(indicatorMessage("SWR", "ratio", "2.5")));
+    ASSERT_TRUE(waitFor([&] { return swr->value() == 2.5 && needleShown(*swr); }));
+
+    ModalResponder answer;
+    answer.press(QMessageBox::Yes);
+    server.peer.endStream("sessions/datas");
+    ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && marche->text() == "Marche"; }));
+    EXPECT_TRUE(answer.seen()[0].text.contains("Beamhost")) << answer.seen()[0].text.toStdString();
+    EXPECT_TRUE(waitFor([&] { return !needleShown(*swr); })) << "the last value stays shown as if live";
+    // Reception ends once the engine sees both channels off: "Marche" pressed
+    // before that (RemoteSessionEngineTest's case) would find the engine still
+    // receiving, and the check below would see the old reception, not the new.
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+
+    const int sessionsOpened = server.peer.countPath("sessions/datas");
+    QTest::mouseClick(marche, Qt::LeftButton);
+    ASSERT_TRUE(waitFor(receives));
+    ASSERT_TRUE(waitFor([&] {
+        return server.peer.countPath("sessions/datas") == sessionsOpened + 1 &&
+               server.peer.openStreamCount("sessions/datas") == 1;
+    })) << "no session stream since the server ended the last one";
+    server.peer.pushToStream("sessions/datas", sessionFrame(textMessage("BOB", "back again")) +
+                                                   sessionFrame(indicatorMessage("SWR", "ratio", "1.5")));
+    EXPECT_TRUE(waitFor([&] { return chatShows("back again"); })) << chatView->toPlainText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return swr->value() == 1.5 && needleShown(*swr); }));
+    EXPECT_TRUE(receives());
+    EXPECT_EQ(answer.seen().size(), 1u);
+    EXPECT_EQ(answer.unexpected(), 0);
 }
 
 // An indicator value that the server sends on the session reaches the dial of
@@ -324,4 +437,44 @@ TEST_F(FrontPanelRemote, TheServersBookmarksLeaveTheStoreWithTheWindow)
     ASSERT_EQ(Bookmarks::instance()->bookmarksInRange(144430000, 144430000, -1).size(), 1);
     window.reset();
     EXPECT_TRUE(Bookmarks::instance()->bookmarksInRange(144430000, 144430000, -1).isEmpty());
+}
+
+// ">" in "Remote Spectrum" shows the wide-band source the receiver's stream is
+// cut from, centred where that source is: the view's own centre. RX A stays
+// on the stream's centre, in the engine (as a script reads it) and in its entry.
+TEST_F(FrontPanelRemote, TheWideBandSourcesCentreMovesTheRemoteSpectrumOnly)
+{
+    constexpr qint64 SourceCentre = 145000000;
+    FrameFields report;
+    report.type = FrameFields::Spectrum;
+    report.payload = std::string(64, '\x10');
+    report.hasTrailer = true;
+    report.trailer.marker = 7;
+    report.trailer.centerHz = SourceCentre;
+    StreamScript spectrum;
+    spectrum.pieces = {spectrumFrame(std::string(64, '\x10'), -130.0f, -70.0f), buildFrame(report)};
+    spectrum.holdOpen = true;
+    server.peer.setStream("sources/" + server.wideUid + "/spectrum", spectrum);
+
+    FrontPanel window;
+    window.setController(&engine);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const qint64 streamCentre = engine.getRxCenterFreq();
+    ASSERT_NE(streamCentre, SourceCentre);
+    ASSERT_EQ(engine.setRxOffset(10000, 0), 1);
+    auto* remoteView = window.findChild<RemoteSpectrumView*>();
+    ASSERT_NE(remoteView, nullptr);
+    window.tabWidget()->setCurrentWidget(remoteView);
+    QPushButton* start = buttonWithText(*remoteView, ">");
+    ASSERT_NE(start, nullptr);
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return remoteView->plotter()->getCenterFreq() == SourceCentre; }))
+        << remoteView->plotter()->getCenterFreq();
+    serveEventsPast(100);
+
+    EXPECT_EQ(engine.getRxCenterFreq(), streamCentre);
+    EXPECT_EQ(engine.getRxOffset(0), 10000);
+    EXPECT_EQ(window.frequencyEntry()->getFrequency(), streamCentre + 10000);
+    QTest::mouseClick(buttonWithText(*remoteView, "!"), Qt::LeftButton);
 }

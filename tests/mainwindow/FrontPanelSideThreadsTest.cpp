@@ -291,6 +291,56 @@ TEST_F(FrontPanelSideThreads, HandWrittenActionsAreShownRunAndKeptAsWritten)
     EXPECT_TRUE(after.contains(handWritten)) << after.toStdString();
 }
 
+// What a user button's script sees of its action: the escapes the user typed
+// in it are the script's ("\n" in a string is a line break of that string,
+// "\\" one backslash, "\"" a quote), whatever ';', commas and quotes of
+// either kind the action holds; one whole double-quoted action, the form Qt
+// writes, is unquoted first.
+TEST_F(FrontPanelSideThreads, ActionsReachTheScriptAsTyped)
+{
+    const struct
+    {
+        QByteArray action;
+        QStringList alerts;
+    } cases[] = {
+        {"orvex.alert('Ligne 1\\nLigne 2')", {"Ligne 1\nLigne 2"}},
+        {"orvex.alert(\"C:\\\\temp, \\\"D:\\\"\")", {"C:\\temp, \"D:\""}},
+        {"orvex.alert('a;\\tb'); orvex.alert(\"l'autre, \" + 'le \"dernier\"')",
+         {"a;\tb", "l'autre, le \"dernier\""}},
+        {"\"orvex.alert('Qt, \\\"cite\\\"')\"", {"Qt, \"cite\""}},
+    };
+    QByteArray interface = "[Interface]\n";
+    for (int n = 1; n <= int(std::size(cases)); ++n)
+        interface += "ACTION_" + QByteArray::number(n) + "=" + cases[n - 1].action + "\n";
+    QFile conf(ProgramSettings::open()->fileName());
+    ASSERT_TRUE(conf.open(QIODevice::Append));
+    conf.write("\n" + interface);
+    conf.close();
+
+    ModalResponder boxes;
+    FrontPanel& w = attached();
+    size_t seen = 0;
+    for (int n = 1; n <= int(std::size(cases)); ++n) {
+        SCOPED_TRACE(cases[n - 1].action.toStdString());
+        QPushButton* button = userButton(w, QString::number(n));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        const size_t expected = seen + size_t(cases[n - 1].alerts.size());
+        ASSERT_TRUE(waitFor([&] { return boxes.seen().size() >= expected; }));
+        // The script's own boxes are all its alerts; an error box would say why.
+        ASSERT_TRUE(waitFor([&] { return runningScript().isNull(); }));
+        // A script does not wait for its boxes: they come in any order.
+        QStringList told;
+        for (size_t i = seen; i < boxes.seen().size(); ++i)
+            told << boxes.seen()[i].text;
+        QStringList alerts = cases[n - 1].alerts;
+        told.sort();
+        alerts.sort();
+        EXPECT_EQ(told.join(" | ").toStdString(), alerts.join(" | ").toStdString());
+        seen = boxes.seen().size();
+    }
+}
+
 TEST_F(FrontPanelSideThreads, ANewerVersionIsAnnouncedWithTheConfiguredSite)
 {
     LoopbackHttpServer server;

@@ -1,14 +1,22 @@
 // Sequences of user, server, player and script actions on the window and its
-// engine, made from a seed and each run on a fresh window over a local or a
-// remote receiver with a recording of its own shape, checked after every step
-// (once each panel that is on has repainted) against what the engine and the
-// window promise whatever came before: the channels work in the band in force
-// (the live receiver's, or the recording's while one plays), the panels, their
-// entries' limits, buttons and lamps show what the engine holds, a playback
-// hands back the live offsets it found, the live centre moves only by a live
-// tuning step or the server, the frequency error is measured on live reception
-// only, the board file holds live values at each write, and no recording mixes
-// live and replayed blocks. A sequence that breaks a promise is shrunk to the
+// engine, made from a seed and each run on a fresh window over a local board
+// or a remote receiver of the fake server (the program's own receiver, with
+// its stream thread, its pace of the server's reports and its tune requests),
+// with a recording of its own shape or one the program just made, checked
+// after every step (once each panel that is on has repainted) against what the
+// engine and the window promise whatever came before: the channels work in the
+// band in force (the live receiver's, or the recording's while one plays), the
+// panels, their entries' limits, buttons and lamps show what the engine holds,
+// a playback hands back the live offsets it found, the live centre moves only
+// by a live tuning step or the server's own stream (never by the remote
+// spectrum's source), the frequency error is measured on live reception only,
+// the board file holds live values and each channel's mode, edges and squelch
+// at each write, a recording begun live ends when a playback takes the
+// channels and one begun in a playback with it, each recording is named and
+// titled after what it recorded and its elapsed time is what it recorded,
+// every memory stored is listed again, every notice shown is true and each
+// one due is shown once, and after a lost session the next start of
+// reception brings it back. A sequence that breaks a promise is shrunk to the
 // shortest one that still breaks it, which the failure lists.
 //
 // TARNX_SEQUENCE_SEED and TARNX_SEQUENCE_COUNT run other and more sequences

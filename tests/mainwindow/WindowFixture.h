@@ -24,6 +24,13 @@ inline QStringList tabTitles(const FrontPanel& window)
     return titles;
 }
 
+// The page of the window's tab titled title; null when there is none.
+inline QWidget* tabPage(const FrontPanel& window, const QString& title)
+{
+    const int index = tabTitles(window).indexOf(title);
+    return index < 0 ? nullptr : window.tabWidget()->widget(index);
+}
+
 // A temporary application folder, the window's test receiver, and an engine
 // on it (its audio output without a device). The window is made by each test,
 // after it has prepared the settings the window reads; its version check goes

@@ -16,10 +16,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -86,10 +88,26 @@ protected:
         writeGpsSettings({{"enable_gps", "1"}, {"gps_port", 1}, {"bauds", 4800}, {"log_NMEA", true}});
         gps = std::make_unique<GPSD>();
         ASSERT_TRUE(gps->isPortOpen());
+        gps->setClock([this] { return now.load(); });
         probe = std::make_unique<GpsProbe>(*gps);
         gps->start(QThread::LowestPriority);
     }
+    // Lines of the GPS log that hold a fix ("h:m:s, latitude,longitude,altitude").
+    static int fixLines() { return gpsLog().count(QRegularExpression("\\{GPSD\\} \\d+:\\d+:\\d+, ")); }
+    // GGA sentences at 12:00:00 plus the given seconds, HDOP 0.9 (4.5 m).
+    static std::string fixAt(int second, const std::string& latitude)
+    {
+        const QString time = QTime(12, 0).addSecs(second).toString(QStringLiteral("hhmmss"));
+        return ggaSentence(time.toStdString(), latitude, "01131.000,E", "545.4");
+    }
+    bool waitForSecond(int second)
+    {
+        const QTime time = QTime(12, 0).addSecs(second);
+        return probe->waitForTime(time.hour(), time.minute(), time.second());
+    }
 
+    // The clock the reader's log lines are paced by.
+    std::atomic<qint64> now{0};
     TempWorkDir dir;
     PtyPort pty{0};
     std::unique_ptr<GPSD> gps;
@@ -194,6 +212,58 @@ TEST_F(GpsReaderOnPort, BadBytesAreLoggedAndDropped)
     // be after it reported the good sentence of the same read.
     EXPECT_TRUE(waitFor([] { return gpsLog().contains("sentence(s) with a bad checksum dropped"); }))
         << gpsLog().toStdString();
+}
+
+// A receiver standing still reports a fix that wanders within its precision,
+// a new place every second: the log takes one a minute. A move beyond the
+// precision goes in at once.
+TEST_F(GpsReaderOnPort, TheLogTakesAStandingReceiversFixAMinuteAndAMoveAtOnce)
+{
+    const int fixes = 200;
+    std::string wander;
+    for (int second = 0; second < fixes; ++second)
+        wander += fixAt(second, second % 2 == 0 ? "4807.0380,N" : "4807.0385,N"); // 0.9 m apart
+    pty.sendText(wander);
+    ASSERT_TRUE(waitForSecond(fixes - 1));
+    EXPECT_EQ(probe->fixes.size(), size_t(fixes)) << "every fix is still reported";
+    EXPECT_EQ(fixLines(), 1) << gpsLog().toStdString();
+
+    now += GpsLogPace::StillEveryMs;
+    pty.sendText(fixAt(fixes, "4807.0380,N"));
+    ASSERT_TRUE(waitForSecond(fixes));
+    EXPECT_EQ(fixLines(), 2);
+
+    pty.sendText(fixAt(fixes + 1, "4807.0500,N")); // 22 m north
+    ASSERT_TRUE(waitForSecond(fixes + 1));
+    EXPECT_EQ(fixLines(), 3);
+    EXPECT_TRUE(gpsLog().contains("12:3:21, 48.117500,11.516667,545.40")) << gpsLog().toStdString();
+}
+
+// A device that garbles sentence after sentence: the dropped sentences are
+// counted and told about once a minute, whatever the reads they came in.
+TEST_F(GpsReaderOnPort, BadChecksumsAreCountedAndToldOnceAMinute)
+{
+    const int garbled = 500;
+    std::string bad = MunichRmc;
+    bad.replace(bad.find("*60"), 3, "*61");
+    for (int i = 0; i < garbled; ++i)
+        pty.sendText(bad);
+    pty.sendText(MunichGga);
+    ASSERT_TRUE(probe->waitForTime(12, 35, 19));
+    const QRegularExpression told("GPSD::run\\(\\) (\\d+) sentence\\(s\\) with a bad checksum dropped");
+    const auto toldCounts = [&told] {
+        std::vector<int> counts;
+        for (auto match = told.globalMatch(gpsLog()); match.hasNext();)
+            counts.push_back(match.next().captured(1).toInt());
+        return counts;
+    };
+    EXPECT_EQ(toldCounts().size(), 1u) << gpsLog().toStdString();
+
+    // A minute later the rest is told, without a further bad sentence.
+    now += PeerLogEveryMs;
+    ASSERT_TRUE(waitFor([&] { return toldCounts().size() == 2; })) << gpsLog().toStdString();
+    const std::vector<int> counts = toldCounts();
+    EXPECT_EQ(counts[0] + counts[1], garbled);
 }
 
 TEST_F(GpsReaderOnPort, AVanishedDeviceEndsTheReadingAndTheProgramGoesOn)

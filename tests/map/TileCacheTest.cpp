@@ -5,7 +5,9 @@
 #include "map/tiles/TileBytes.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -202,6 +204,81 @@ TEST_F(TileCacheTest, AnUnreadableCacheFileIsReplacedByTheNextDownload)
     source = makeSource(Qt::blue);
     EXPECT_EQ(colorOf(collectTile(*source, 5, 6, 7)), QColor(Qt::blue));
     EXPECT_EQ(colorOf(QImage(tileFile(5, 6, 7))), QColor(Qt::blue));
+}
+
+// Bytes of the files under a folder.
+qint64 folderBytes(const QString& folder)
+{
+    qint64 bytes = 0;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        bytes += files.fileInfo().size();
+    }
+    return bytes;
+}
+
+// A map that follows a moving station stores a screen of new tiles at each
+// move: the disk cache stays within its bound, the least recently used tiles
+// (stored, or shown from memory or from disk) leaving first, also those an
+// earlier run left.
+TEST_F(TileCacheTest, TheDiskCacheStaysWithinItsBoundLeastRecentlyUsedFirst)
+{
+    const QString cache = work.file(QString("MapCache/%1").arg(Name));
+    auto source = makeSource(Qt::red);
+    collectTile(*source, 0, 0, 10);
+    const qint64 tileBytes = QFileInfo(tileFile(0, 0, 10)).size();
+    ASSERT_GT(tileBytes, 0);
+    source.reset();
+    ASSERT_TRUE(QDir(cache).removeRecursively());
+    const auto bounded = [&](const QColor& color) {
+        auto made = makeSource(color);
+        made->setDiskCacheBound(3 * tileBytes);
+        return made;
+    };
+    const auto cached = [&](std::initializer_list<quint32> columns) {
+        QList<quint32> found;
+        for (quint32 x = 1; x <= 6; ++x)
+            if (QFile::exists(tileFile(x, 0, 10)))
+                found.append(x);
+        return found == QList<quint32>(columns);
+    };
+
+    source = bounded(Qt::red);
+    for (quint32 x = 1; x <= 3; ++x)
+        collectTile(*source, x, 0, 10);
+    collectTile(*source, 1, 0, 10); // shown from memory
+    collectTile(*source, 4, 0, 10);
+    EXPECT_TRUE(cached({1, 3, 4}));
+    EXPECT_LE(folderBytes(cache) - QFileInfo(expirationsFile()).size(), 3 * tileBytes);
+
+    // A later run counts the files it finds, in the order they were used.
+    source.reset();
+    source = bounded(Qt::red);
+    collectTile(*source, 3, 0, 10); // shown from disk
+    collectTile(*source, 5, 0, 10);
+    EXPECT_TRUE(cached({3, 4, 5}));
+
+    source.reset();
+    const QDateTime earlier = QDateTime::currentDateTimeUtc().addDays(-1);
+    const std::pair<quint32, int> ages[] = {{5, 0}, {3, 60}, {4, 120}};
+    for (const auto& age : ages) {
+        QFile file(tileFile(age.first, 0, 10));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(file.setFileTime(earlier.addSecs(age.second), QFileDevice::FileModificationTime));
+    }
+    source = bounded(Qt::blue);
+    collectTile(*source, 6, 0, 10);
+    EXPECT_TRUE(cached({3, 4, 6}));
+
+    // The expiry of a tile that left goes with it.
+    source.reset();
+    QFile file(expirationsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TileBytes::ExpiryTable table;
+    ASSERT_TRUE(TileBytes::readExpiryTable(file.readAll(), table));
+    EXPECT_FALSE(table.contains("1,0,10"));
+    EXPECT_TRUE(table.contains("6,0,10"));
 }
 
 TEST_F(TileCacheTest, ASourceWithoutCacheWritesNothing)

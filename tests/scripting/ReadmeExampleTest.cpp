@@ -67,6 +67,23 @@ TEST_P(ReadmeExample, PutsRxAOnTheAmCarrierFromAnyStart)
     EXPECT_EQ(figure->figure()->itemList(QwtPlotItem::Rtti_PlotCurve).size(), 1);
 }
 
+// With RX B on, RX A captures nothing: the example says why and opens no figure.
+using ReadmeExampleWithRxB = ScriptTest;
+TEST_F(ReadmeExampleWithRxB, SaysTheCaptureNeedsRxAAlone)
+{
+    const QString script = readmeExample();
+    ASSERT_FALSE(script.isEmpty()) << "no example script in " << TARNX_README;
+    h.engine->turnChannelOn(1);
+    ASSERT_TRUE(h.engine->channelOn[1].load());
+
+    ASSERT_TRUE(run(script));
+    ASSERT_EQ(boxTexts().size(), 1) << boxTexts().join('\n').toStdString();
+    EXPECT_TRUE(boxTexts()[0].contains("RX A alone")) << boxTexts()[0].toStdString();
+    EXPECT_EQ(core()->window(0), nullptr) << "an empty figure";
+    EXPECT_FALSE(h.engine->channelOn[0].load());
+    h.engine->turnChannelOff(1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Starts, ReadmeExample,
                          ::testing::Values(Start{"first_start", 0},        // the middle of the range, 895 MHz
                                            Start{"at_145_MHz", 145000000}, // where the driver starts

@@ -3,6 +3,7 @@
 #include "SrvTestSupport.h"
 
 #include "srvlib/MachineIdentity.h"
+#include "srvlib/PeerBounds.h"
 #include "srvlib/RemoteStream.h"
 #include "srvlib/SrvBookmark.h"
 #include "srvlib/SrvHttpClient.h"
@@ -435,6 +436,67 @@ TEST_F(ServerModelTest, BookmarksAndBandsAreReadInHertz)
     std::free(bands);
 }
 
+// A bookmark or band whose frequencies are not ones a server may report (0 to
+// 1 THz, the band's limits in order) is left out of its list: its limits would
+// overflow where a band is chosen, and its frequency is where a receiver tunes.
+TEST_F(ServerModelTest, BookmarksAndBandsOutOfRangeAreLeftOut)
+{
+    withKey();
+    SrvServer srv(&client);
+    struct Case
+    {
+        const char* name;
+        std::string members; // of one bookmark, or one band
+        bool kept;
+    };
+    const Case bookmarks[] = {
+        {"144.43 MHz", "\"frequency\":\"144,430\"", true},
+        {"0 Hz", "\"frequency\":\"0\"", true},
+        {"1 THz", "\"frequency\":\"1000000\"", true},
+        {"no frequency", "\"name\":\"X\"", false},
+        {"below 0", "\"frequency\":\"-0.001\"", false},
+        {"beyond 1 THz", "\"frequency\":\"1000000.001\"", false},
+        {"beyond 64 bits", "\"frequency\":\"1e300\"", false},
+        {"no number", "\"frequency\":\"nan\"", false},
+    };
+    const Case bands[] = {
+        {"2 m", "\"start_frequency\":\"144\",\"stop_frequency\":\"146\"", true},
+        {"one frequency", "\"start_frequency\":\"145\",\"stop_frequency\":\"145\"", true},
+        {"out of order", "\"start_frequency\":\"146\",\"stop_frequency\":\"144\"", false},
+        {"no stop", "\"start_frequency\":\"144\"", false},
+        {"limits either side of 0 that overflow",
+         "\"start_frequency\":\"-9000000000000\",\"stop_frequency\":\"9000000000000\"", false},
+        {"stop beyond 1 THz", "\"start_frequency\":\"144\",\"stop_frequency\":\"1000001\"", false},
+    };
+    for (const Case& c : bookmarks) {
+        server.setJsonReply("bookmarks", "{\"bookmarks\":[{" + c.members + "}]}");
+        int count = 0;
+        testing::internal::CaptureStderr();
+        SrvBookmark** marks = srv.requestBookmarks(&count);
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_NE(marks, nullptr) << c.name;
+        ASSERT_EQ(count, 1) << c.name;
+        EXPECT_EQ(marks[0] != nullptr, c.kept) << c.name;
+        if (marks[0] != nullptr)
+            EXPECT_TRUE(isServerFrequency(marks[0]->frequency)) << c.name;
+        EXPECT_EQ(log.find("left out") != std::string::npos, !c.kept) << c.name << ": " << log;
+        takeRecords(marks, count);
+    }
+    for (const Case& c : bands) {
+        server.setJsonReply("bands", "{\"bands\":[{" + c.members + "}]}");
+        int count = 0;
+        testing::internal::CaptureStderr();
+        SrvBand** list = srv.requestBands(&count);
+        testing::internal::GetCapturedStderr();
+        ASSERT_NE(list, nullptr) << c.name;
+        ASSERT_EQ(count, 1) << c.name;
+        EXPECT_EQ(list[0] != nullptr, c.kept) << c.name;
+        if (list[0] != nullptr)
+            EXPECT_LE(list[0]->startFrequency, list[0]->stopFrequency) << c.name;
+        takeRecords(list, count);
+    }
+}
+
 // A list a server sends makes records, requests and bookmarks: the first 2000
 // entries are taken, the rest refused with one log line, whatever the list.
 TEST_F(ServerModelTest, ListsAreBoundedAndTheRestRefused)
@@ -695,6 +757,64 @@ TEST_F(ServerModelTest, GainIsClampedToTheStageAndSentWithOneDecimal)
     server.setReply("sources/" + uid + "/gain/*", fakeserver::Reply{200, "<html>"});
     EXPECT_FALSE(source.setGain(1.0f, 0));
     EXPECT_EQ(server.requests().size(), sent + 1);
+}
+
+// A gain reply describes the source again: it is held to what a listing is
+// (centre and limits 0 to 1 THz, a rate of 1 kS/s to 1 GS/s or 0, the same
+// source cut from the same input); one that is not changes nothing.
+TEST_F(ServerModelTest, GainRepliesAreHeldToWhatAListingIs)
+{
+    withKey();
+    const std::string uid = uniqueName("GR"), input = uniqueName("GW");
+    json_t* json = parse(sourceJson(uid, "Channelizer", input));
+    SrvServer srv(&client);
+    SrvSource source(&srv, json);
+    json_decref(json);
+    const auto replyWith = [&](const std::string& member, const std::string& value) {
+        std::string reply = sourceJson(uid, "Channelizer", input);
+        reply.replace(reply.find("\"10,5\""), 6, "\"12\""); // the stage's new gain
+        const size_t at = reply.find("\"" + member + "\":\"");
+        const size_t from = at + member.size() + 4, to = reply.find('"', from);
+        return reply.replace(from, to - from, value);
+    };
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a lower rate", replyWith("sr", "1024000"), true},
+        {"rate not known", replyWith("sr", "0"), true},
+        {"centre beyond 1 THz", replyWith("center", "1000000.5"), false},
+        {"centre below 0", replyWith("center", "-145.8"), false},
+        {"lower limit below 0", replyWith("fmin", "-1"), false},
+        {"upper limit beyond 1 THz", replyWith("fmax", "9e12"), false},
+        {"rate beyond 1 GS/s", replyWith("sr", "2000000000"), false},
+        {"rate below 1 kS/s", replyWith("sr", "999"), false},
+        {"negative rate", replyWith("sr", "-48000"), false},
+        {"another source", replyWith("UID", "other"), false},
+        {"cut from another input", replyWith("input", "other"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json = parse(sourceJson(uid, "Channelizer", input));
+        source.parse(json); // as listed
+        json_decref(json);
+        server.setJsonReply("sources/" + uid + "/gain/*", c.reply);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(source.setGain(12.0f, 0), c.taken);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("changes nothing") == std::string::npos, c.taken) << log;
+        EXPECT_TRUE(source.hasSoundRanges());
+        EXPECT_EQ(source.uid(), uid);
+        EXPECT_EQ(source.input(), input);
+        EXPECT_DOUBLE_EQ(source.getGainValue(0), c.taken ? 12.0 : 10.5);
+        if (!c.taken) {
+            EXPECT_EQ(source.center(), 145800000);
+            EXPECT_EQ(source.sampleRate(), 2048000);
+        }
+    }
 }
 
 // A gain reply rewrites the stage table on the GUI thread while the engine,

@@ -5,11 +5,15 @@
 #include "TempWorkDir.h"
 #include "map/geo/GeoTools.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QNetworkProxy>
 #include <QSettings>
+#include <QTranslator>
 #include <gtest/gtest.h>
 #include <utility>
 #include <vector>
@@ -149,6 +153,67 @@ TEST(FirstPhase, TranslationIsLoadedUnlessTheLocaleIsFrench)
         // The start-up goes on either way.
         EXPECT_TRUE(logHas("Loading terrain def"));
     }
+}
+
+namespace {
+
+// The texts of Qt's own buttons as they show, without their shortcut marks:
+// a question's Yes and Cancel, then a file dialog's buttons.
+QStringList qtButtonTexts()
+{
+    QStringList texts;
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+    for (QMessageBox::StandardButton which : {QMessageBox::Yes, QMessageBox::Cancel})
+        texts << box.button(which)->text().remove('&');
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    const auto* buttons = files.findChild<QDialogButtonBox*>();
+    if (buttons != nullptr)
+        for (QAbstractButton* button : buttons->buttons())
+            texts << button->text().remove('&');
+    return texts;
+}
+
+} // namespace
+
+// Qt's own buttons and dialogs speak the interface's language: French in
+// fr_FR, English elsewhere.
+TEST(FirstPhase, QtsOwnTextsFollowTheInterfacesLanguage)
+{
+    const struct
+    {
+        const char* locale;
+        QStringList texts;
+    } cases[] = {
+        {"fr_FR", {"Oui", "Annuler", "Ouvrir", "Annuler"}},
+        {"en_US", {"Yes", "Cancel", "Open", "Cancel"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        TempWorkDir dir;
+        ASSERT_TRUE(QFile::copy(TARNX_TRANSLATION_FILE, "ClientApp_eng.qm"));
+        ModalResponder responder;
+        StartupFrame frame;
+        runFirstPhase(frame, c.locale);
+        EXPECT_EQ(qtButtonTexts().join(", ").toStdString(), c.texts.join(", ").toStdString());
+        EXPECT_TRUE(responder.seen().empty());
+    }
+}
+
+// Without Qt's translation files Qt's texts stay English, the log says why,
+// and nothing else changes.
+TEST(FirstPhase, WithoutQtsTranslationQtsTextsStayEnglish)
+{
+    ProgramLog::capture();
+    TempWorkDir dir;
+    QTranslator translator;
+    EXPECT_FALSE(installQtTranslation(translator, "fr_FR", dir.file("no-translations")));
+    EXPECT_TRUE(logHas("Qt's French translation (qt_fr.qm) could not be read in " +
+                       dir.file("no-translations") + ": Qt's own buttons and dialogs stay in English"));
+    EXPECT_EQ(qtButtonTexts().mid(0, 2), (QStringList{"Yes", "Cancel"}));
+    EXPECT_FALSE(installQtTranslation(translator, "en_US", dir.file("no-translations")));
 }
 
 TEST(FirstPhase, NetworkGroupChoosesTheProxyAndIsNeverWritten)

@@ -45,6 +45,9 @@ public:
     std::atomic<bool> gated{false};
     // Silent: a fetch answers "no samples" at once, as a driver without a wait of its own.
     std::atomic<bool> silent{false};
+    // The rate the receiver tells each fetch was sent at (fetchedSampleRate);
+    // 0: it tells none, as a board's driver.
+    std::atomic<int> sentRate{0};
     double toneOffsetHz = 20000;
     // The carrier's modulation depth by a 1 kHz tone (0: a plain carrier). Both
     // are set before the first fetch.
@@ -140,6 +143,7 @@ public:
         *count = n;
         return samples;
     }
+    int fetchedSampleRate() override { return sentRate.load(); }
     void getIQCorrectionFactors(float* i, float* q, float* c) override { *i = *q = 1, *c = 0; }
 
 private:

@@ -45,6 +45,12 @@ ModalResponder& ModalResponder::act(std::function<void(QDialog*)> action)
     return *this;
 }
 
+ModalResponder& ModalResponder::otherwise(std::function<void(QDialog*)> action)
+{
+    m_otherwise = std::move(action);
+    return *this;
+}
+
 QWidget* ModalResponder::waiting()
 {
     QWidget* modal = QApplication::activeModalWidget();
@@ -121,6 +127,8 @@ void ModalResponder::poll()
             answer.action(dialog);
         else if (scripted)
             ++m_unexpected;
+        else if (m_otherwise)
+            m_otherwise(dialog);
         if (dialog->isVisible())
             dialog->reject();
     }

@@ -43,6 +43,11 @@ public:
     // Runs action on the next dialog of another kind; the dialog is cancelled
     // afterwards unless the action closed it.
     ModalResponder& act(std::function<void(QDialog*)> action);
+    // Runs action on every dialog of another kind that no scripted answer
+    // awaits (a test that opens dialogs at steps it draws), instead of
+    // cancelling it; the dialog is cancelled afterwards unless the action
+    // closed it.
+    ModalResponder& otherwise(std::function<void(QDialog*)> action);
 
     const std::vector<Seen>& seen() const { return m_seen; }
     int unexpected() const { return m_unexpected; }
@@ -62,6 +67,7 @@ private:
 
     QTimer m_timer;
     std::deque<Answer> m_answers;
+    std::function<void(QDialog*)> m_otherwise;
     std::vector<Seen> m_seen;
     int m_unexpected = 0;
 };

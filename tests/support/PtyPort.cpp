@@ -56,7 +56,19 @@ unsigned PtyPort::baud() const
 
 void PtyPort::send(const std::vector<unsigned char>& bytes) const
 {
-    ASSERT_EQ(::write(m_far, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    // More than the terminal holds goes in as the device end reads it.
+    size_t sent = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitBoundMs);
+    while (sent < bytes.size() && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = ::write(m_far, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        struct pollfd wait = {m_far, POLLOUT, 0};
+        poll(&wait, 1, 50);
+    }
+    ASSERT_EQ(sent, bytes.size()) << "the device end stopped reading";
 }
 
 void PtyPort::sendText(const std::string& text) const

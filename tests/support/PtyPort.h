@@ -22,7 +22,8 @@ public:
     // The rate the device end was set to, as the terminal holds it.
     unsigned baud() const;
 
-    // Writes every byte into the far end (a test failure when it cannot).
+    // Writes every byte into the far end, waiting while the terminal is full
+    // (a test failure when the device end stops reading).
     void send(const std::vector<unsigned char>& bytes) const;
     void sendText(const std::string& text) const;
 

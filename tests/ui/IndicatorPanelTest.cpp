@@ -1,5 +1,6 @@
 // Indicator dials: configuration from the program settings and shown values.
 #include "ui/widgets/IndicatorPanel.h"
+#include "DialNeedle.h"
 #include "TempWorkDir.h"
 #include "core/ProgramSettings.h"
 #include "ui/widgets/IndicatorWidget.h"
@@ -67,6 +68,42 @@ TEST_F(IndicatorPanelTest, OnlyNamedIndicesGetDialsTwoPerRow)
     EXPECT_EQ(read("SWR/max").toDouble(), 100.0);
     EXPECT_EQ(read("SWR/points").toDouble(), 255.0);
     EXPECT_EQ(read("SWR/alarm").toDouble(), 0.0);
+}
+
+// A dial shows its needle only while it has a value: none before the first,
+// none once the server's session that sent it ended (until it sends again),
+// while a dial the accessory set last keeps its value.
+TEST_F(IndicatorPanelTest, ADialShowsNoValueBeforeTheFirstAndAfterTheSessionThatSentItEnded)
+{
+    write("Indicators", {{"count", 2}, {"I0_Name", "SWR"}, {"I1_Name", "Temp"}});
+    IndicatorPanel panel;
+    IndicatorWidget* swr = panel.dialAt(0);
+    IndicatorWidget* temp = panel.dialAt(1);
+    ASSERT_TRUE(swr != nullptr && temp != nullptr);
+    EXPECT_FALSE(needleShown(*swr));
+    EXPECT_FALSE(swr->showsValue());
+
+    panel.SLOT_updateIndicatorValue("SWR", 2.5);
+    panel.SLOT_updateIndicatorValue("Temp", 40.0);
+    panel.SLOT_updateIndicator(1, 128); // the accessory sets Temp last
+    EXPECT_TRUE(needleShown(*swr));
+    EXPECT_TRUE(needleShown(*temp));
+
+    panel.SLOT_sessionEnded();
+    EXPECT_FALSE(needleShown(*swr));
+    EXPECT_FALSE(swr->showsValue());
+    EXPECT_TRUE(needleShown(*temp));
+
+    // The same value as before the end is shown again.
+    panel.SLOT_updateIndicatorValue("SWR", 2.5);
+    EXPECT_TRUE(needleShown(*swr));
+    EXPECT_DOUBLE_EQ(swr->value(), 2.5);
+    // An accessory's raw value the dial showed before the session's is shown again.
+    panel.SLOT_updateIndicator(0, 100);
+    panel.SLOT_updateIndicatorValue("SWR", 2.5);
+    panel.SLOT_sessionEnded();
+    panel.SLOT_updateIndicator(0, 100);
+    EXPECT_TRUE(needleShown(*swr));
 }
 
 struct RawCase

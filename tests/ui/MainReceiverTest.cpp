@@ -137,6 +137,32 @@ TEST_F(MainReceiverTest, ARateChangeWithoutFramesShowsTheNewBandAndAClickStaysIn
     EXPECT_NEAR(engine.getRxOffset(0), Narrow / 2 - 5000, 2000);
 }
 
+// RX A on, its window holding the old band's samples and no block since the
+// change (a receiver between two fetches): a frame of them must not show the old
+// band again, where a click would be measured on its width.
+TEST_F(MainReceiverTest, ARateChangeIsNotUndoneByAFrameOfTheOldBandsSamples)
+{
+    constexpr int Narrow = 250000;
+    CPlotter* plotter = panel.getPlotter();
+    fillTone(*engine.fullband_visu_fifo, Rate, Centre, 100000, 1);
+    panel.SLOT_repaintSpectrum();
+    ASSERT_EQ(plotter->getSampleRate(), Rate);
+
+    engine.changeSampleRate(Narrow);
+    QCoreApplication::processEvents(); // the engine's reports
+    ASSERT_EQ(plotter->getSampleRate(), Narrow);
+    // The frames that follow, with no block at the new rate yet.
+    for (int frame = 0; frame < 3; ++frame)
+        panel.SLOT_repaintSpectrum();
+    EXPECT_EQ(plotter->getSampleRate(), Narrow);
+    EXPECT_EQ(plotter->getSpan(), Narrow / 3);
+
+    // The first block at the new rate is shown at it.
+    fillTone(*engine.fullband_visu_fifo, Narrow, Centre, 10000, 1);
+    panel.SLOT_repaintSpectrum();
+    EXPECT_EQ(plotter->getSampleRate(), Narrow);
+}
+
 TEST_F(MainReceiverTest, ClickTunesChannelZeroThroughTheEngine)
 {
     QSignalSpy retunes(&engine, &Controller::MSG_ChannelizerIsRetuned);

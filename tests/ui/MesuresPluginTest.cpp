@@ -2,6 +2,7 @@
 // record button and the elapsed time.
 #include "ui/widgets/MesuresPlugin.h"
 #include "AttachedEngine.h"
+#include "RegisteredPlugin.h"
 #include "WaitFor.h"
 #include "decoders/measure/Mesurement.h"
 #include "decoders/measure/MesurementFileWriter.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -85,6 +87,18 @@ protected:
         Complex block[16] = {};
         for (int i = 0; i < blocks; ++i)
             mes.demodulate(block, 16, &ctx);
+    }
+
+    // Hands seconds of the channel's blocks at rate, a tenth of a second a block.
+    void demodulateSeconds(int seconds, float rate)
+    {
+        SampleContext ctx;
+        std::memset(&ctx, 0, sizeof ctx);
+        ctx.hw_center = 145000000;
+        ctx.ddc_outrate = rate;
+        std::vector<Complex> block(size_t(rate / 10));
+        for (int i = 0; i < 10 * seconds; ++i)
+            mes.demodulate(block.data(), int(block.size()), &ctx);
     }
 
     MesuresPlugin plugin;
@@ -170,6 +184,42 @@ TEST_F(MesuresPluginEngine, BlocksTheRecorderMissedAreShownWhenTheRunEnds)
     ASSERT_TRUE(mes.getWriter()->wait(3000));
     ASSERT_TRUE(waitFor([&] { return !plugin.errorText().isEmpty(); }));
     EXPECT_TRUE(plugin.errorText().contains("3 blocs")) << plugin.errorText().toStdString();
+}
+
+// The time shown counts each stretch of a run at its own rate: a width
+// changed during the run (the channel's rate with it) moves the time on from
+// where it was, never back or ahead.
+TEST_F(MesuresPluginEngine, TheTimeShownAddsEachStretchAtItsOwnRate)
+{
+    // The panel the recorder reports to, by name.
+    auto* shown = new MesuresPlugin();
+    RegisteredPlugin registered(shown);
+    const struct
+    {
+        const char* what;
+        int firstSeconds;
+        float firstRate;
+        int thenSeconds;
+        float thenRate;
+        const char* time;
+    } cases[] = {
+        {"one width", 2, 30000.0f, 1, 30000.0f, "00:00:03"},
+        {"wider", 2, 30000.0f, 1, 60000.0f, "00:00:03"},
+        {"narrower", 2, 60000.0f, 1, 30000.0f, "00:00:03"},
+    };
+    for (const auto& c : cases) {
+        shown->setValue(0);
+        ASSERT_TRUE(mes.getWriter()->startRecording()) << c.what;
+        demodulateSeconds(c.firstSeconds, c.firstRate);
+        demodulateSeconds(c.thenSeconds, c.thenRate);
+        // Every block taken is written before the writer looks at the stop.
+        ASSERT_TRUE(waitFor([&] { return mes.getWriter()->inputFifo()->size() == 0; })) << c.what;
+        mes.getWriter()->requestStop();
+        ASSERT_TRUE(mes.getWriter()->wait(kWaitBoundMs)) << c.what;
+        // The values the run sent reach the panel in turn: the last one stays.
+        serveEventsPast(50);
+        EXPECT_EQ(shown->displayedTime().toStdString(), c.time) << c.what;
+    }
 }
 
 } // namespace

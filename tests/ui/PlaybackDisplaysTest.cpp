@@ -91,24 +91,38 @@ protected:
 TEST_F(PlaybackDisplaysTest, TheDisplaysFollowTheRecordingsCentreAndComeBackToTheReceiver)
 {
     QByteArray recording;
-    for (qint64 centre : {First, First, Second, Second, Second})
-        recording += rampBlock(rawHeader(8192, float(Rate), double(centre)));
+    for (int block = 0; block < 80; ++block)
+        recording += rampBlock(rawHeader(8192, float(Rate), double(block < 20 ? First : Second)));
     writeFile("moved.orvex", recording);
+    // The player reads on only as the test lets it: each centre is in force
+    // until its announcement has reached the panels (a centre that gives way
+    // within the engine's announcement interval may go unannounced).
+    QSemaphore permits;
+    engine.rfReader->setClock(std::make_unique<SteppedPlaybackClock>(permits));
 
-    // What the panels tune against while the recording plays: read on the
-    // engine's thread as it announces the second centre.
+    // What the panels tune against while the recording plays: read as the
+    // engine announces the second centre.
     std::atomic<qint64> centreWhilePlaying{0};
     QObject::connect(
         &engine, &Controller::MSG_ChannelizerIsRetuned, &probe,
         [&](qint64 centre, float, int channel) {
-            if (QThread::currentThread() == &engine && centre == Second && channel == 1)
+            if (engine.playsRecording() && centre == Second && channel == 1)
                 centreWhilePlaying = engine.getRxCenterFreq();
         },
         Qt::DirectConnection);
     QueuedSpy stops(&engine, &Controller::MSG_FileReaderStops);
     ASSERT_TRUE(engine.playRFFile("moved.orvex"));
+    ASSERT_TRUE(waitFor([&] { return firstAt(First, 1) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] {
+        if (engine.getRxCenterFreq() == Second)
+            return true;
+        permits.release(1);
+        return false;
+    }));
+    ASSERT_TRUE(waitFor([&] { return firstAt(Second, 1) != nullptr; }));
+    permits.release(1000);
     ASSERT_TRUE(waitFor([&] { return stops.count() == 1; }));
-    serveEventsPast(50);
+    serveEventsPast(2 * int(Controller::PlayedBandAnnouncementMs));
 
     for (qint64 centre : {First, Second}) {
         // The engine announces a centre once, on both channels (RX B's entry
@@ -147,7 +161,8 @@ protected:
     void SetUp() override
     {
         receiver.setRxSampleRate(LiveRate);
-        writeRecording(dir.file("here.orvex"), 40, 16384, float(Rate), double(Centre));
+        // Blocks that outlast a display interval: the player takes them one per permit.
+        writeRecording(dir.file("here.orvex"), 40, Rate / 16, float(Rate), double(Centre));
         auto stepped = std::make_unique<SteppedPlaybackClock>(blocks);
         clock = stepped.get();
         engine.rfReader->setClock(std::move(stepped));
@@ -184,6 +199,8 @@ protected:
         showRxB();
         ASSERT_TRUE(engine.playRFFile(dir.file("here.orvex")));
         ASSERT_TRUE(waitFor([&] { return engine.engineState() == 4 && engine.channelizer(1)->inputRate() == Rate; }));
+        // The engine's announcement of the recording's band, at most one an interval, reaches the panel.
+        serveEventsPast(int(Controller::PlayedBandAnnouncementMs));
         QTest::mouseClick(rxB->getOnOffButton(), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return engine.channelOn[1].load() && rxB->isRepainting(); }));
         ASSERT_EQ(engine.setRxOffset(0, 1), 1);

@@ -1,12 +1,15 @@
 // The chat panel: server messages shown escaped, the recipient list, links
 // acted on, and messages sent through the fake server (kept when refused).
 #include "tests/hardware/SealedServer.h"
+#include "DebugCapture.h"
 #include "WidgetLookup.h"
 
+#include "platform/Pace.h"
 #include "srvlib/Base64Variant.h"
 #include "ui/remoteui/RemoteChatUI.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -15,6 +18,8 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -92,6 +97,34 @@ TEST_F(RemoteChatUITest, LongServerTextsAreCutToAThousandCharacters)
     EXPECT_EQ(view->toPlainText().split('\n'),
               (QStringList{"ALPHA > " + kept, kept + " > hi",
                            "New Frequency spotted : " + kept + " at : 145.500"}));
+}
+
+// A server sending spot after spot, or writer after writer, makes the
+// panel's traces at most once a minute each.
+TEST_F(RemoteChatUITest, AFloodOfSpotsOrWritersTracesALineAMinute)
+{
+    const int flood = 3000;
+    const struct
+    {
+        const char* trace;
+        std::function<void(int)> send;
+    } kinds[] = {
+        {"RemoteChatUI::SLOT_VantorSpot()",
+         [this](int i) { panel.SLOT_VantorSpot("SP" + QString::number(i), 48.0, -1.5, 145.5, 30); }},
+        {"RemoteChatUI::PRIV_SLOT_setRecipient(",
+         [this](int i) { panel.SLOT_VantorTxtMsg("W" + QString::number(i), "hi"); }},
+    };
+    for (const auto& kind : kinds) {
+        DebugCapture debug;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < flood; ++i)
+            kind.send(i);
+        const qint64 lines = debug.lines().filter(kind.trace).size();
+        EXPECT_GE(lines, 1) << kind.trace;
+        EXPECT_LE(lines, 1 + timer.elapsed() / PeerLogEveryMs)
+            << kind.trace << ": " << flood << " sent in " << timer.elapsed() << " ms";
+    }
 }
 
 TEST_F(RemoteChatUITest, NewWritersBecomeRecipientsButNotTheServerItself)

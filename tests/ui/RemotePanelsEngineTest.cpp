@@ -1,8 +1,8 @@
 // The chat panel and the spectrum view attached to a real engine whose
 // receiver is a stream of the fake server: session traffic reaches them
 // through the engine's signals, spot links tune RX A through the engine, the
-// server's centre reports move the engine without moving the channels, and a
-// playback's centre is not taken for the server's.
+// wide-band source's centre reports move the view only (never the engine's
+// centre), and a playback's centre is not taken for the server's.
 #include "tests/hardware/RemoteSessionEngine.h"
 #include "tests/hardware/SealedServer.h"
 #include "HeldPlayback.h"
@@ -139,7 +139,10 @@ TEST_F(RemotePanelsEngineTest, ChatRecipientsKeepTheNewestWriters)
     }
 }
 
-TEST_F(RemotePanelsEngineTest, SpectrumViewShowsTheWideSourceAndCentreReportsKeepTheChannels)
+// The wide-band source's centre is the view's own: its report moves the view,
+// while the engine keeps the centre its receiver's stream reports, and both
+// channels where they were.
+TEST_F(RemotePanelsEngineTest, SpectrumViewShowsTheWideSourceAndItsCentreMovesTheViewOnly)
 {
     RemoteSpectrumView view;
     view.setController(&engine);
@@ -166,12 +169,13 @@ TEST_F(RemotePanelsEngineTest, SpectrumViewShowsTheWideSourceAndCentreReportsKee
     ASSERT_TRUE(start != nullptr && stop != nullptr);
     start->click();
     ASSERT_TRUE(server.peer.waitForOpenStream(path, kWaitBoundMs));
-    // The engine reports both channels at the new centre with their offsets kept.
-    ASSERT_TRUE(waitFor([&] { return retunes.count() == 2; }));
-    EXPECT_EQ(retunes.at(0), (QList<QVariant>{qlonglong(145900000), 10000.0f, 0}));
-    EXPECT_EQ(retunes.at(1), (QList<QVariant>{qlonglong(145900000), -3000.0f, 1}));
-    // The engine's retune report comes back and recentres the view quietly.
-    EXPECT_TRUE(waitFor([&] { return view.plotter()->getCenterFreq() == 145900000; }));
+    ASSERT_TRUE(waitFor([&] { return view.plotter()->getCenterFreq() == 145900000; }));
+    EXPECT_EQ(view.plotter()->getDemodFreq(), 145900000);
+    serveEventsPast(100);
+    EXPECT_EQ(engine.getRxCenterFreq(), 145800000);
+    EXPECT_EQ(engine.getRxOffset(0), 10000);
+    EXPECT_EQ(engine.getRxOffset(1), -3000);
+    EXPECT_EQ(retunes.count(), 0);
 
     // The stream idles now: stopping is bounded and frees the start button.
     EXPECT_LT(elapsedMs([&] { stop->click(); }), kStopBoundMs);

@@ -286,7 +286,10 @@ TEST_F(RemoteSpectrumViewTest, ClosingTheViewWhileTheStreamIdlesIsBounded)
     EXPECT_TRUE(waitFor([&] { return remote.peer.openStreamCount(path) == 0; }, kStopBoundMs));
 }
 
-TEST_F(RemoteSpectrumViewTest, CentreReportsMoveThePlotterAndAskTheEngineToKeepOffsets)
+// The wide-band source's centre is the view's own: its reports move the
+// plotter, and the receiver's centre is left to the receiver's own stream
+// (the window's remote tests check the engine).
+TEST_F(RemoteSpectrumViewTest, CentreReportsMoveThePlotter)
 {
     auto source = remote.makeSource(uid, "2048000", "145.5");
     view.setSource(source.get(), 48000);
@@ -297,12 +300,9 @@ TEST_F(RemoteSpectrumViewTest, CentreReportsMoveThePlotterAndAskTheEngineToKeepO
     fields.trailer.marker = 3;
     fields.trailer.centerHz = 2400000000LL;
     scriptStream({spectrumFrame(std::string(64, '\x10'), -130.0f, -70.0f), buildFrame(fields)});
-    QSignalSpy moved(&view, &RemoteSpectrumView::remoteCentreMoved);
     QMetaObject::invokeMethod(&view, "SLOT_startSource");
-    ASSERT_TRUE(waitFor([&] { return moved.count() == 1; }));
-    EXPECT_EQ(moved.first().at(0).toLongLong(), 2400000000LL);
-    EXPECT_EQ(moved.first().at(1).toInt(), 0);
-    EXPECT_EQ(view.plotter()->getCenterFreq(), 2400000000LL);
+    ASSERT_TRUE(waitFor([&] { return view.plotter()->getCenterFreq() == 2400000000LL; }))
+        << view.plotter()->getCenterFreq();
     EXPECT_EQ(view.plotter()->getDemodFreq(), 2400000000LL);
 }
 

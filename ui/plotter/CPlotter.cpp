@@ -36,10 +36,6 @@ CPlotter::CPlotter(QWidget* parent) : QFrame(parent)
     connect(filterTimer, &QTimer::timeout, this, &CPlotter::PSLOT_dispatchNewFilterFreq,
             Qt::QueuedConnection);
     connect(this, &CPlotter::delayedNewFilterFreq, this, &CPlotter::PSLOT_newFilterDef, Qt::QueuedConnection);
-    bookmarkTimer = new QTimer(this);
-    bookmarkTimer->setSingleShot(true);
-    bookmarkTimer->setTimerType(Qt::PreciseTimer);
-    connect(bookmarkTimer, &QTimer::timeout, this, &CPlotter::PSLOT_bookmarkRefreshDue);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::StrongFocus);
@@ -175,20 +171,7 @@ void CPlotter::requestBookmarkRefresh()
 {
     if (bookmarksWhole && bookmarksRevision == Bookmarks::instance()->revision())
         return;
-    const qint64 now = steadyClockMs();
-    if (bookmarkPace.arrive(now))
-        refreshBookmarks(true, false);
-    else if (!bookmarkTimer->isActive())
-        bookmarkTimer->start(int(bookmarkPace.dueInMs(now)));
-}
-
-void CPlotter::PSLOT_bookmarkRefreshDue()
-{
-    const qint64 now = steadyClockMs();
-    if (bookmarkPace.takeDue(now))
-        refreshBookmarks(true, false);
-    else if (bookmarkPace.isHolding()) // the timer ran a little short of the clock
-        bookmarkTimer->start(std::max(1, int(bookmarkPace.dueInMs(now))));
+    bookmarkRefresh.post(true);
 }
 
 void CPlotter::setNewSpectrum(const double* bins, int n)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Pace.h"
+#include "core/Mailbox.h"
 #include "lists/BookmarkEntry.h"
 
 #include <QColor>
@@ -170,7 +170,6 @@ protected:
 private slots:
     void PSLOT_newFilterDef(int low, int high);
     void PSLOT_dispatchNewFilterFreq();
-    void PSLOT_bookmarkRefreshDue();
 
 private:
     void redrawOverlay();
@@ -285,8 +284,8 @@ private:
     quint64 bookmarksRevision = 0;
     bool bookmarksWhole = false;
     int bookmarkRefreshes = 0;
-    Pace bookmarkPace{BookmarkRedrawMs};
-    QTimer* bookmarkTimer = nullptr;
+    Mailbox<bool> bookmarkRefresh{BookmarkRedrawMs, [this](bool, qint64) { refreshBookmarks(true, false); },
+                                  this, QStringLiteral("bookmarkRefresh")};
     int pendingLowCut = 0;
     int pendingHighCut = 0;
     QTimer* filterTimer = nullptr;

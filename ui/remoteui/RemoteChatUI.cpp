@@ -130,7 +130,10 @@ void RemoteChatUI::SLOT_VantorSpot(QString name, double latitude, double longitu
     Q_UNUSED(longitude)
     Q_UNUSED(lifetime)
     name = OutsideText::plainOutsideText(name, OutsideText::MaxLineChars);
-    qDebug() << "RemoteChatUI::SLOT_VantorSpot()" << name;
+    if (spotTraceLines.arrive(steadyClockMs()))
+        qDebug().noquote() << "RemoteChatUI::SLOT_VantorSpot()"
+                           << OutsideText::loggableOutsideText(name) +
+                                  QString::fromStdString(sinceTheLineBefore(spotTraceLines));
     appendHtml(ChatHtml::spotLine(name, freqMHZ));
 }
 
@@ -150,7 +153,11 @@ void RemoteChatUI::PRIV_SLOT_anchorClicked(const QUrl& link)
 void RemoteChatUI::PRIV_SLOT_setRecipient(int index)
 {
     currentRecipient = recipients->itemText(index);
-    qDebug() << "RemoteChatUI::PRIV_SLOT_setRecipient(" << index << ")=" << currentRecipient;
+    // Each new writer of a busy server becomes the recipient.
+    if (recipientTraceLines.arrive(steadyClockMs()))
+        qDebug().noquote() << "RemoteChatUI::PRIV_SLOT_setRecipient(" << index << ")="
+                           << OutsideText::loggableOutsideText(currentRecipient) +
+                                  QString::fromStdString(sinceTheLineBefore(recipientTraceLines));
 }
 
 void RemoteChatUI::PRIV_SLOT_Msg()

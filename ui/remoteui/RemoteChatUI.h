@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Pace.h"
+
 #include <QHash>
 #include <QPersistentModelIndex>
 #include <QString>
@@ -69,4 +71,7 @@ private:
     QLineEdit* messageLine;
     QPushButton* sendButton;
     QString currentRecipient = QStringLiteral("*");
+    // The traces a server's spots and writers cause, a line a minute each.
+    Pace spotTraceLines{PeerLogEveryMs};
+    Pace recipientTraceLines{PeerLogEveryMs};
 };

@@ -77,8 +77,6 @@ void RemoteSpectrumView::setController(Controller* engine)
             &RemoteSpectrumView::SLOT_ChannelizerIsRetuned, Qt::QueuedConnection);
     connect(engine, &Controller::MSG_VantorSpot, this, &RemoteSpectrumView::SLOT_VantorSpot,
             Qt::QueuedConnection);
-    // The server moved the wide-band source: the channels stay where they are.
-    connect(this, &RemoteSpectrumView::remoteCentreMoved, engine, &Controller::SLOT_RemoteWasRetuned);
 
     // The receiver's stream is cut from a channel of the wide-band source shown here.
     SrvSource* channelSource = remote->source();
@@ -193,9 +191,10 @@ void RemoteSpectrumView::SLOT_newSpectrum(const QVector<double>& f)
 
 void RemoteSpectrumView::remoteCenterFreqChanged(qlonglong f)
 {
+    // The wide-band source's centre is this view's own: the receiver's stream,
+    // cut from it elsewhere, reports its own centre, which alone moves the channels.
     display->setCenterFreq(f);
     display->setDemodFreq(f);
-    emit remoteCentreMoved(f, 0);
 }
 
 void RemoteSpectrumView::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newFrequency, int channel)

@@ -34,9 +34,9 @@ public:
     // Stops the stream and joins its threads (bounded) before the view goes.
     ~RemoteSpectrumView() override;
 
-    // For a remote receiver: follows the engine's retunes and spots, tells it
-    // when the server moves the source's centre, and shows the source the
-    // receiver's stream is cut from.
+    // For a remote receiver: follows the engine's retunes and spots, and shows
+    // the source the receiver's stream is cut from. The source's centre moves
+    // this view only, never the engine's.
     void setController(Controller* engine);
     // Shows the spectrum of source, with the passband of a channel of
     // channelRate hertz around its centre.
@@ -48,11 +48,6 @@ public:
 
     CPlotter* plotter() const { return display; }
     const QHash<QString, BookmarkEntry>& spots() const { return spotTable; }
-
-signals:
-    // The server moved the source's centre; a rate of 0 means "rate unknown",
-    // so the engine keeps its channels' offsets.
-    void remoteCentreMoved(qlonglong f, int sampleRate);
 
 public slots:
     void SLOT_newSpectrum(const QVector<double>& f);

@@ -49,9 +49,11 @@ void IndicatorPanel::readSettings()
     auto settings = ProgramSettings::open();
     settings->beginGroup("Indicators");
     if (!settings->contains("count")) {
-        // First start: an example the operator can switch on by raising the count.
+        // First start: an example the operator can switch on by raising the
+        // count; a name the operator wrote stays theirs.
         settings->setValue("count", 0);
-        settings->setValue("I0_Name", "example");
+        if (!ProgramSettings::textAsWritten(*settings, "I0_Name") && !settings->contains("I0_Name"))
+            settings->setValue("I0_Name", "example");
         return;
     }
     bool ok = false;
@@ -73,12 +75,23 @@ void IndicatorPanel::readSettings()
 
 void IndicatorPanel::SLOT_updateIndicator(int indicator_code, int indicator_value)
 {
-    if (IndicatorWidget* dial = dialsByIndex.value(indicator_code))
+    if (IndicatorWidget* dial = dialsByIndex.value(indicator_code)) {
+        showingSessionValues.remove(dial);
         dial->SLOT_updateValue(indicator_value);
+    }
 }
 
 void IndicatorPanel::SLOT_updateIndicatorValue(QString name, double value)
 {
-    if (IndicatorWidget* dial = dialsByName.value(name))
+    if (IndicatorWidget* dial = dialsByName.value(name)) {
+        showingSessionValues.insert(dial);
         dial->SLOT_updateDValue(value);
+    }
+}
+
+void IndicatorPanel::SLOT_sessionEnded()
+{
+    for (IndicatorWidget* dial : qAsConst(showingSessionValues))
+        dial->clearValue();
+    showingSessionValues.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +27,9 @@ public:
 public slots:
     void SLOT_updateIndicator(int indicator_code, int indicator_value);
     void SLOT_updateIndicatorValue(QString name, double value);
+    // The remote server's session ended: the dials that showed its values show
+    // none until it sends again (a dial the accessory set last keeps its value).
+    void SLOT_sessionEnded();
 
 private:
     void readSettings();
@@ -35,6 +39,7 @@ private:
     QHash<QString, IndicatorWidget*> dialsByName;
     QHash<int, QString> namesByIndex;
     QHash<int, IndicatorWidget*> dialsByIndex;
+    QSet<IndicatorWidget*> showingSessionValues;
     int gridColumn = 0;
     int gridRow = 0;
 };

@@ -102,12 +102,36 @@ void IndicatorWidget::SLOT_updateValue(int newValue)
     if (points == 0)
         points = 1;
     const float shown = std::trunc(static_cast<float>(newValue) * (maxValue - minValue) / points + minValue);
-    setValue(std::clamp(shown, std::min(minValue, maxValue), std::max(minValue, maxValue)));
+    showValue(std::clamp(shown, std::min(minValue, maxValue), std::max(minValue, maxValue)));
 }
 
 void IndicatorWidget::SLOT_updateDValue(double newValue)
 {
+    showValue(newValue);
+}
+
+void IndicatorWidget::showValue(double newValue)
+{
+    hasValue = true;
     setValue(newValue);
+    // The value the dial held before a clear is no change of the slider: drawn here.
+    update();
+}
+
+void IndicatorWidget::clearValue()
+{
+    if (!hasValue)
+        return;
+    hasValue = false;
+    lastValue = INT_MIN; // the next raw value is shown, whatever it is
+    update();
+}
+
+void IndicatorWidget::drawNeedle(QPainter* painter, const QPointF& center, double radius, double direction,
+                                 QPalette::ColorGroup group) const
+{
+    if (hasValue)
+        QwtDial::drawNeedle(painter, center, radius, direction, group);
 }
 
 void IndicatorWidget::drawScaleContents(QPainter* painter, const QPointF& center, double radius) const

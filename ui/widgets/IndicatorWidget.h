@@ -7,7 +7,8 @@
 
 // One read-only round dial showing a named value. Its range and resolution
 // come from the settings group named after it ("min", "max", "points",
-// "alarm"); missing keys are written with their defaults.
+// "alarm"); missing keys are written with their defaults. Until a value comes,
+// and again once its source has none (clearValue), the dial shows no needle.
 class IndicatorWidget : public QwtDial
 {
     Q_OBJECT
@@ -24,22 +25,30 @@ public:
     float getMaxValue() const { return maxValue; }
     int getPoints() const { return points; }
     float getAlarmValue() const { return alarmValue; }
+    // A value is shown (the needle is drawn).
+    bool showsValue() const { return hasValue; }
 
 public slots:
     // A raw value of points steps across the scale; whole units are shown.
     void SLOT_updateValue(int newValue);
     // A value in scale units, shown as it is.
     void SLOT_updateDValue(double newValue);
+    // The value's source has none any more: the needle goes until the next value.
+    void clearValue();
 
 protected:
     void drawScaleContents(QPainter* painter, const QPointF& center, double radius) const override;
+    void drawNeedle(QPainter* painter, const QPointF& center, double radius, double direction,
+                    QPalette::ColorGroup group) const override;
 
 private:
     void readSettings();
+    void showValue(double newValue);
     void configureDial();
 
     int index;
     int lastValue = INT_MIN; // no raw value received yet: the first one is always shown
+    bool hasValue = false;
     float minValue = 0.0f;
     float maxValue = 100.0f;
     float alarmValue = 110.0f;

@@ -7,6 +7,7 @@
 #include "decoders/measure/Mesurement.h"
 #include "decoders/measure/MesurementFileWriter.h"
 #include "engine/Channelizer.h"
+#include "engine/MultiSDR.h"
 #include "engine/board/BoardSettings.h"
 #include "engine/plugins/PluginManager.h"
 #include "ui/panels/MainReceiver.h"
@@ -63,31 +64,6 @@ std::pair<qint64, qint64> tenHertz(qint64 low, qint64 high)
     return {low - low % 10, high - high % 10};
 }
 
-// The measurement files that hold both live and replayed blocks, by their
-// blocks' rates (a recording's rates are never live ones).
-QStringList measurementFilesMixing()
-{
-    QStringList mixed;
-    for (const QString& name : QDir(QStringLiteral("record")).entryList({QStringLiteral("*.zxmsr")})) {
-        QFile file(QStringLiteral("record/") + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        bool live = false;
-        bool replayed = false;
-        for (qint64 at = 0; at + RfFormat::HeaderSize <= bytes.size();) {
-            const RfBlockHeader header = RawRfHeaderReader::read(bytes.constData() + at);
-            if (header.sample_count <= 0)
-                break;
-            (isRecordedRate(int(header.rx_samplerate)) ? replayed : live) = true;
-            at += RfFormat::HeaderSize + qint64(header.sample_count) * 8;
-        }
-        if (live && replayed)
-            mixed << name;
-    }
-    return mixed;
-}
-
 } // namespace
 
 std::map<QString, QString> World::broken()
@@ -100,35 +76,76 @@ std::map<QString, QString> World::broken()
     checkChannels(found, band);
     checkEntryLimits(found, band);
     checkControls(found);
-    checkFiles(found);
+    checkRuns(found);
+    checkMixedFiles(found);
     return found;
 }
 
 void World::checkBoardFile(Found& found)
 {
     // A write is seen as a change: it holds the live centre and the live
-    // offsets in force (those a playback hands back, while one plays).
-    std::unique_ptr<QSettings> board = BoardSettings::open(&receiver);
+    // offsets in force (those a playback hands back, while one plays), and
+    // each channel's mode, edges and squelch as the engine holds them.
+    std::unique_ptr<QSettings> board = BoardSettings::open(hardware());
     const qint64 centre = BoardSettings::readCenter(*board);
+    const auto stored = [&](int c, const char* key) {
+        return board->value(BoardSettings::channelKey(c, key)).toString();
+    };
     int offsets[2];
-    for (int c = 0; c < 2; ++c)
+    QString modes[2];
+    double settings[2][3]; // low and high edges, squelch
+    const char* const settingKeys[3] = {BoardSettings::ChannelLowCut, BoardSettings::ChannelHighCut,
+                                        BoardSettings::ChannelSquelch};
+    QString now = QStringLiteral("centre %1").arg(centre);
+    for (int c = 0; c < 2; ++c) {
         offsets[c] = int(board->value(BoardSettings::channelKey(c, BoardSettings::ChannelNco), 0).toDouble());
-    const QString now =
-        QStringLiteral("centre %1, offsets %2 and %3").arg(centre).arg(offsets[0]).arg(offsets[1]);
+        modes[c] = stored(c, BoardSettings::ChannelMod);
+        for (int k = 0; k < 3; ++k)
+            settings[c][k] = stored(c, settingKeys[k]).toDouble();
+        now += QStringLiteral(", channel %1 at %2 in %3 %4..%5 squelch %6")
+                   .arg(c)
+                   .arg(offsets[c])
+                   .arg(modes[c])
+                   .arg(settings[c][0])
+                   .arg(settings[c][1])
+                   .arg(settings[c][2]);
+    }
     if (now == boardBefore)
         return;
     boardBefore = now;
     int inForce[2];
-    for (int c = 0; c < 2; ++c)
+    bool settingsHold = true;
+    QString held;
+    for (int c = 0; c < 2; ++c) {
         inForce[c] = playing ? liveOffsets[c] : engine->getRxOffset(c);
-    const bool centreHolds = receiver.isRemote() || centre == liveCentre;
+        Demodulator* mode = engine->currentDemodulator(c);
+        const Channelizer* chain = engine->channelizer(c);
+        const double heldSettings[3] = {double(chain->lowCut()), double(chain->highCut()),
+                                        double(engine->multiSdr->getSquelchLevel(c))};
+        const QString heldMode = mode != nullptr ? mode->getName() : modes[c];
+        // A channel the file holds nothing of yet was never written.
+        if (!board->contains(BoardSettings::channelKey(c, BoardSettings::ChannelMod)))
+            continue;
+        settingsHold = settingsHold && heldMode == modes[c];
+        for (int k = 0; k < 3; ++k)
+            settingsHold = settingsHold && std::abs(heldSettings[k] - settings[c][k]) < 0.01;
+        held += QStringLiteral("; channel %1 in %2 %3..%4 squelch %5")
+                    .arg(c)
+                    .arg(heldMode)
+                    .arg(heldSettings[0])
+                    .arg(heldSettings[1])
+                    .arg(heldSettings[2]);
+    }
+    const bool centreHolds = isRemote() || centre == liveCentre;
     expect(found, centreHolds && offsets[0] == inForce[0] && offsets[1] == inForce[1],
            "the board file holds the live centre and offsets in force at each write",
-           QStringLiteral("%1, in force centre %2, offsets %3 and %4")
+           QStringLiteral("%1; in force centre %2, offsets %3 and %4")
                .arg(now)
                .arg(liveCentre)
                .arg(inForce[0])
                .arg(inForce[1]));
+    expect(found, settingsHold, "the board file holds each channel's mode, edges and squelch in force at each write",
+           now + QStringLiteral("; in force") + held);
 }
 
 void World::checkChannels(Found& found, const Band& band)
@@ -215,7 +232,8 @@ void World::checkEntryLimits(Found& found, const Band& band)
     // widened by half the rate, or the recording's band while one plays.
     const int half = band.rate / 2;
     const auto a = playing ? tenHertz(band.centre - half, band.centre + half)
-                           : tenHertz(receiver.minCentre - half, receiver.maxCentre + half);
+                           : tenHertz(hardware()->getMin_HWRx_CenterFreq() - half,
+                                      hardware()->getMax_HWRx_CenterFreq() + half);
     const auto b = tenHertz(band.centre - half, band.centre + half);
     const std::pair<qint64, qint64> expected[2] = {a, b};
     for (int c = 0; c < 2; ++c) {
@@ -254,21 +272,23 @@ void World::checkControls(Found& found)
     control(plugin->isRecordOn(), isRecording(Measure), "the measurement record button");
 }
 
-void World::checkFiles(Found& found)
+void World::checkRuns(Found& found)
 {
-    const char* const names[RecorderCount] = {"the raw-RF recording", "the MP3 recording",
-                                              "the measurement recording"};
     for (int r = 0; r < RecorderCount; ++r) {
-        expect(found, !(runShouldHaveEnded(runs[r]) && isRecording(Recorder(r))),
-               "no file mixes live and replayed blocks",
-               QStringLiteral("%1 %2 runs on")
-                   .arg(QLatin1String(names[r]), runs[r].tookLive && playing
-                                                     ? QStringLiteral("that took live blocks")
-                                                     : QStringLiteral("of a playback")));
+        const Run& run = runs[r];
+        if (!runShouldHaveEnded(run) || !isRecording(Recorder(r)))
+            continue;
+        const char* const names[RecorderCount] = {"the raw-RF recording", "the MP3 recording",
+                                                  "the measurement recording"};
+        if (run.ofPlayback)
+            expect(found, false, "a recording begun during a playback ends with it",
+                   QStringLiteral("%1 of playback %2 runs on").arg(QLatin1String(names[r])).arg(run.playbacks));
+        else
+            expect(found, false, "a recording begun live ends when a playback takes the channels",
+                   QStringLiteral("%1 begun live runs on into playback %2")
+                       .arg(QLatin1String(names[r]))
+                       .arg(playbacks));
     }
-    const QStringList mixed = measurementFilesMixing();
-    expect(found, mixed.isEmpty(), "no file mixes live and replayed blocks",
-           QStringLiteral("%1 holds both").arg(mixed.join(QStringLiteral(", "))));
 }
 
 } // namespace sequences

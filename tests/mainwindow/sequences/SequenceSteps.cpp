@@ -2,7 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
+#include <map>
 #include <utility>
 
 namespace sequences {
@@ -86,7 +88,9 @@ QString Step::text() const
     case Kind::Transfer:
         return QStringLiteral("\"%1\"").arg(QLatin1String(Transfers[value]));
     case Kind::Script:
-        return QStringLiteral("a script moves RX A by %1 kHz from its own thread").arg(value);
+        return QStringLiteral("a script moves RX A by %1 kHz from its own thread%2")
+            .arg(value)
+            .arg(channel == 1 ? QStringLiteral(", while the next step runs") : QString());
     case Kind::Mode:
         return QStringLiteral("%1 mode %2").arg(rx, QLatin1String(Modes[value]));
     case Kind::Width:
@@ -99,12 +103,18 @@ QString Step::text() const
         return QStringLiteral("%1 off").arg(rx);
     case Kind::Rate:
         return QStringLiteral("live rate %1").arg(value);
+    case Kind::RefuseStart:
+        return QStringLiteral("the receiver will refuse its next start");
+    case Kind::MemoryStore:
+        return QStringLiteral("%1 memories dialog: \"+\"").arg(rx);
     case Kind::PlayButton:
-        return QStringLiteral("\"Lire RF\"");
+        return channel == 1 ? QStringLiteral("\"Lire RF\" (the newest recording the program made)")
+                            : QStringLiteral("\"Lire RF\"");
     case Kind::Feed:
         return QStringLiteral("the player reads a block");
     case Kind::EndOfFile:
-        return QStringLiteral("the recording plays to its end");
+        return channel == 1 ? QStringLiteral("the recording plays to its end, \"Lire RF\" pressed as it ends")
+                            : QStringLiteral("the recording plays to its end");
     case Kind::RecordButton:
         return QStringLiteral("raw-RF record button");
     case Kind::Mp3Button:
@@ -112,15 +122,17 @@ QString Step::text() const
     case Kind::MeasureRecord:
         return QStringLiteral("measurement record button");
     case Kind::Live:
-        return QStringLiteral("the receiver delivers blocks");
+        return value == SecondOfBlocks ? QStringLiteral("the receiver delivers a second of blocks")
+                                       : QStringLiteral("the receiver delivers %1 fetches").arg(value);
     case Kind::RemoteCentre:
         return QStringLiteral("server: live centre moved by %1 Hz%2")
             .arg(value)
             .arg(channel == 1 ? QStringLiteral(", the centre read before the report") : QString());
-    case Kind::SourceCentre:
-        return QStringLiteral("server: a centre report the receiver does not echo, %1 Hz away").arg(value);
+    case Kind::SpectrumCentre:
+        return QStringLiteral("\">\" in \"Remote Spectrum\": the wide-band source %1 Hz from the live centre")
+            .arg(value);
     case Kind::LinkLost:
-        return QStringLiteral("server: the session is lost");
+        return QStringLiteral("server: the session ends");
     case Kind::StreamEnded:
         return QStringLiteral("server: the stream ends");
     case Kind::StreamRate:
@@ -162,6 +174,7 @@ Sequence generate(std::mt19937& random, int length)
     const int moves[] = {-300000, 100000, 400000};
     const int drags[] = {-100, 60};
     const int scriptMoves[] = {100, -600};
+    const int spectrumCentres[] = {-300000, 500000};
     const int calibrationErrors[] = {145, -290};
     // Each kind with its weight; the server's steps come only with a remote
     // receiver, the calibration (a local receiver's) and the rate only with a local one.
@@ -176,21 +189,23 @@ Sequence generate(std::mt19937& random, int length)
         {Kind::Transfer, 2},
         {Kind::Script, 2},
         {Kind::Mode, 2},
-        {Kind::Width, 1},
+        {Kind::Width, 2},
         {Kind::Lock, 1},
         {Kind::On, 4},
         {Kind::Off, 3},
         {Kind::Rate, remote ? 0 : 1},
-        {Kind::PlayButton, 4},
+        {Kind::RefuseStart, 1},
+        {Kind::MemoryStore, 2},
+        {Kind::PlayButton, 5},
         {Kind::Feed, 4},
-        {Kind::EndOfFile, 2},
-        {Kind::RecordButton, 2},
+        {Kind::EndOfFile, 3},
+        {Kind::RecordButton, 3},
         {Kind::Mp3Button, 2},
         {Kind::MeasureRecord, 3},
-        {Kind::Live, 4},
+        {Kind::Live, 5},
         {Kind::RemoteCentre, remote ? 2 : 0},
-        {Kind::SourceCentre, remote ? 1 : 0},
-        {Kind::LinkLost, remote ? 1 : 0},
+        {Kind::SpectrumCentre, remote ? 2 : 0},
+        {Kind::LinkLost, remote ? 2 : 0},
         {Kind::StreamEnded, remote ? 1 : 0},
         {Kind::StreamRate, remote ? 2 : 0},
         {Kind::CalibrateOpen, remote ? 0 : 2},
@@ -202,9 +217,43 @@ Sequence generate(std::mt19937& random, int length)
     std::vector<Kind> bag;
     for (const auto& [kind, weight] : weights)
         bag.insert(bag.end(), size_t(weight), kind);
+    // What users often do next: use what a step set going (the blocks a
+    // recording takes, the recording just made played back, a width changed
+    // under a running recording...). Half of the steps after one of these are
+    // drawn among them, of the kinds the receiver has.
+    const std::map<Kind, std::vector<Kind>> followUps = {
+        {Kind::On, {Kind::Live, Kind::RecordButton, Kind::MeasureRecord, Kind::Mp3Button}},
+        {Kind::Mode, {Kind::On, Kind::MeasureRecord}},
+        {Kind::RecordButton, {Kind::Live, Kind::PlayButton}},
+        {Kind::MeasureRecord, {Kind::Live}},
+        {Kind::Mp3Button, {Kind::Live, Kind::PlayButton}},
+        {Kind::Live, {Kind::Live, Kind::PlayButton, Kind::Width, Kind::Rate, Kind::StreamRate}},
+        {Kind::Width, {Kind::Live}},
+        {Kind::Rate, {Kind::Live}},
+        {Kind::StreamRate, {Kind::Live}},
+        {Kind::PlayButton, {Kind::Feed, Kind::EndOfFile, Kind::MemoryStore}},
+        {Kind::Feed, {Kind::Feed, Kind::EndOfFile}},
+        {Kind::RefuseStart, {Kind::On}},
+        {Kind::LinkLost, {Kind::On}},
+        {Kind::SpectrumCentre, {Kind::MemoryStore, Kind::RecordButton}},
+        {Kind::CalibrateOpen, {Kind::CalibrateType}},
+        {Kind::CalibrateType, {Kind::CalibrateOk, Kind::CalibrateCancel}},
+    };
+    const auto drawn = [&](const Step* previous) {
+        const auto next = previous != nullptr ? followUps.find(previous->kind) : followUps.end();
+        if (next != followUps.end() && pick(2) == 0) {
+            std::vector<Kind> kinds;
+            for (Kind kind : next->second)
+                if (std::find(bag.begin(), bag.end(), kind) != bag.end())
+                    kinds.push_back(kind);
+            if (!kinds.empty())
+                return kinds[size_t(pick(int(kinds.size())))];
+        }
+        return bag[size_t(pick(int(bag.size())))];
+    };
 
     while (int(sequence.steps.size()) < length) {
-        Step step{bag[size_t(pick(int(bag.size())))]};
+        Step step{drawn(sequence.steps.empty() ? nullptr : &sequence.steps.back())};
         step.channel = pick(2);
         switch (step.kind) {
         case Kind::Entry:
@@ -241,8 +290,11 @@ Sequence generate(std::mt19937& random, int length)
         case Kind::RemoteCentre:
             step.value = moves[pick(int(std::size(moves)))];
             break;
-        case Kind::SourceCentre:
-            step.value = moves[pick(int(std::size(moves)))];
+        case Kind::SpectrumCentre:
+            step.value = spectrumCentres[pick(int(std::size(spectrumCentres)))];
+            break;
+        case Kind::Live:
+            step.value = pick(4) == 0 ? SecondOfBlocks : 2;
             break;
         case Kind::StreamRate:
             step.value = pick(2) == 0 ? LiveRate : ServerRate;

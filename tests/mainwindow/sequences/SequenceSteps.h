@@ -24,27 +24,31 @@ enum class Kind {
     MiddleDrag, // the channel's display scale dragged with the middle button
     Transfer,   // "A --> B", "B --> A" or "A <--> B"
     Script,     // a user action button whose script tunes RX A from its own thread
+                // (channel 1: while the next step runs)
     // The user sets the channels up.
-    Mode,  // a mode button of the channel's selector ("MES" on RX A: the measurement mode)
-    Width, // the channel's width box
-    Lock,  // the channel's lock button
-    On,    // the channel's "Marche"
-    Off,   // the channel's "Arret"
-    Rate,  // the local receiver's sample rate
+    Mode,        // a mode button of the channel's selector ("MES" on RX A: the measurement mode)
+    Width,       // the channel's width box
+    Lock,        // the channel's lock button
+    On,          // the channel's "Marche"
+    Off,         // the channel's "Arret"
+    Rate,        // the local receiver's sample rate
+    RefuseStart, // the receiver refuses its next start (a remote server, the stream it asks for)
+    MemoryStore, // "+" in the channel's memories dialog ("M" for RX A, "*" for RX B)
     // Recordings and playback, through the window's buttons.
-    PlayButton,    // "Lire RF": a recording chosen in the file dialog, or the playback stopped
+    PlayButton,    // "Lire RF": a recording chosen in the file dialog (channel 1: the
+                   // newest the program recorded), or the playback stopped
     Feed,          // the player reads its next block
-    EndOfFile,     // the player reads to the end of the recording
+    EndOfFile,     // the player reads to the end of the recording (channel 1: "Lire RF" as it ends)
     RecordButton,  // "Enregisre RF"
     Mp3Button,     // "Enregistre audio"
     MeasureRecord, // the measurement plug-in's "Enregistrer"
     // Live reception and a remote server.
-    Live,         // the receiver delivers blocks
-    RemoteCentre, // the server moves the receiver's centre (channel 1: the centre is read before the report)
-    SourceCentre, // a centre report the receiver does not echo (the remote spectrum's, rate unknown)
-    LinkLost,     // the server's session is lost
-    StreamEnded,  // the server ends the receiver's stream
-    StreamRate,   // the server's stream comes at another rate
+    Live,           // the receiver delivers blocks: value fetches, or a second of them (SecondOfBlocks)
+    RemoteCentre,   // the server moves the receiver's centre (channel 1: the centre is read before the report)
+    SpectrumCentre, // ">" in "Remote Spectrum", the wide-band source's centre value Hz from the live one
+    LinkLost,       // the server ends the session
+    StreamEnded,    // the server ends the receiver's stream
+    StreamRate,     // the server's stream comes at another rate
     // The calibration dialog.
     CalibrateOpen,   // "Calibrer RX"
     CalibrateType,   // the real frequency typed, value Hz from RX A's
@@ -52,6 +56,9 @@ enum class Kind {
     CalibrateCancel, // its "Annuler"
     Close,           // the window closes (a sequence's last step)
 };
+
+// A Live step's value for about a second of blocks, rather than a number of fetches.
+constexpr int SecondOfBlocks = 0;
 
 // Modes by index: the four of both channels, then RX A's measurement mode.
 extern const char* const Modes[5];
@@ -69,8 +76,10 @@ struct Step
 // The receiver a sequence runs on: a local board, or a remote server's stream.
 enum class Receiver { Local, Remote };
 
-// The recording the sequence plays, each block lasting more than the player's
-// lead, so that every block the test lets it read is one more block played.
+// The recording the test makes for the sequence to play, each block lasting
+// more than the player's lead, so that every block the test lets it read is
+// one more block played (the program's own recordings are of live fetches,
+// longer still).
 enum class Recording {
     Elsewhere,    // far below the receiver's range, wider than live
     AtLiveCentre, // at the live centre when it starts, at another rate
@@ -91,7 +100,8 @@ constexpr int LiveRate = 250000;
 constexpr int OtherLiveRate = 500000; // the local receiver's other rate
 constexpr int ServerRate = 192000;    // the remote stream's other rate
 constexpr qint64 Elsewhere = 7100000; // below the receiver's range (24 MHz and up)
-// More blocks than any sequence feeds: the player reaches the end only when told.
+// More blocks than any sequence feeds: the player reaches the end of the
+// test's recording only when told.
 constexpr int RecordedBlocks = 24;
 // The block from which a recording's centre or rate has changed.
 constexpr int ChangeAt = 2;

@@ -11,19 +11,25 @@
 #include "engine/board/BoardSettings.h"
 #include "engine/plugins/PluginManager.h"
 #include "engine/record/SDRFileReader.h"
+#include "engine/record/Mp3FileWriter.h"
+#include "engine/record/SDRFileWriter.h"
+#include "lists/dbUserFreq.h"
 #include "tests/engine/RawRfTestFiles.h"
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
+#include "ui/remoteui/RemoteSpectrumView.h"
 #include "ui/widgets/CFreqCtrl.h"
 #include "ui/widgets/ModulationSelector.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 
 namespace sequences {
@@ -36,7 +42,7 @@ struct BandPlanRow
     quint64 start;
     quint64 stop;
 };
-// Two bands in the receiver's range, one below it.
+// Two bands in the local receiver's range, one below it.
 const BandPlanRow BandPlan[] = {
     {"2m", 144000000, 146000000},
     {"70cm", 430000000, 440000000},
@@ -47,11 +53,21 @@ const BandPlanRow BandPlan[] = {
 const char* const Scripts[] = {"orvex.setRxFrequency(orvex.getRxFrequency() + 0.1);\n",
                                "orvex.setRxFrequency(orvex.getRxFrequency() - 0.6);\n"};
 
+// A notice still shown that no one has answered yet.
+bool noticeUnread()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(window) != nullptr && window->isVisible())
+            return true;
+    return false;
+}
+
 } // namespace
 
-World::World(Receiver receiverKind, Recording recording) : recording(recording), receiver(receiverKind)
+World::World(Receiver receiverKind, Recording recording) : recording(recording)
 {
     QDir().mkpath(dir.file("record"));
+    memories.exec(dbUserFreq::createTableStatement());
     {
         std::unique_ptr<QSettings> settings = ProgramSettings::open();
         keepServersLocal(*settings);
@@ -61,8 +77,12 @@ World::World(Receiver receiverKind, Recording recording) : recording(recording),
             settings->setValue(QStringLiteral("Interface/ACTION_%1").arg(n + 1), script);
         }
     }
-    if (receiverKind == Receiver::Local)
-        BoardSettings::open(&receiver)->setValue(BoardSettings::KeyCenter, LiveCentre);
+    if (receiverKind == Receiver::Local) {
+        local = std::make_unique<SequenceReceiver>();
+        BoardSettings::open(local.get())->setValue(BoardSettings::KeyCenter, LiveCentre);
+    } else {
+        remote = std::make_unique<SequenceServer>();
+    }
     for (size_t b = 0; b < std::size(BandPlan); ++b) {
         bands[b].NAME = QLatin1String(BandPlan[b].name);
         bands[b].FSTART = BandPlan[b].start;
@@ -71,9 +91,13 @@ World::World(Receiver receiverKind, Recording recording) : recording(recording),
     auto stepped = std::make_unique<SteppedPlaybackClock>(blockPermits);
     clock = stepped.get();
     engine->rfReader->setClock(std::move(stepped));
-    engine->setReceiverHardware(&receiver);
+    engine->setReceiverHardware(hardware());
     // The measurement plug-in, as the start-up hands it the engine.
     PluginManager::instance()->setController(engine.get());
+    answers.otherwise([this](QDialog* dialog) {
+        if (dialogAnswer)
+            dialogAnswer(dialog);
+    });
     window = std::make_unique<FrontPanel>();
     window->resize(700, 500);
     window->setBandPlan({&bands[0], &bands[1], &bands[2]});
@@ -88,13 +112,14 @@ World::World(Receiver receiverKind, Recording recording) : recording(recording),
         QObject::connect(
             timer, &QTimer::timeout, window.get(), [this, c] { ++repaints[c]; }, Qt::QueuedConnection);
     }
-    liveCentre = receiver.getRxCenterFreq();
+    liveCentre = hardware()->getRxCenterFreq();
     liveCentres.insert(liveCentre);
     settle();
 }
 
 World::~World()
 {
+    finishScript();
     blockPermits.release(1000);
     window.reset();
     engine->shutdown();
@@ -104,18 +129,45 @@ World::~World()
     QCoreApplication::sendPostedEvents();
 }
 
+ReceiverHardware* World::hardware() const
+{
+    return remote ? static_cast<ReceiverHardware*>(&remote->receiver()) : local.get();
+}
+
+int World::liveRate()
+{
+    return hardware()->getActualRxSampleRate();
+}
+
 Band World::bandInForce()
 {
     if (playing)
-        return recordedBand(recording, blocksRead - 1, playedFrom);
+        return playedBands.at(size_t(blocksRead - 1));
     return {liveCentre, liveRate()};
 }
 
 void World::settle()
 {
+    // A recorder that stopped recording (with reception, a playback, a stop)
+    // ends its thread, whose end the window's buttons hear of.
+    waitWithoutServing(
+        [&] {
+            const QThread* ending[RecorderCount] = {engine->rfWriter, engine->mp3Writer,
+                                                    measurement() != nullptr ? measurement()->getWriter() : nullptr};
+            for (int r = 0; r < RecorderCount; ++r)
+                if (ending[r] != nullptr && ending[r]->isRunning() && !isRecording(Recorder(r)))
+                    return false;
+            return true;
+        },
+        kWaitBoundMs / 4);
     QCoreApplication::sendPostedEvents();
-    // The notices the step opened are read and closed, as a user does.
-    waitFor([] { return QApplication::activeModalWidget() == nullptr; });
+    // A recording's band is announced at most once per interval: what the
+    // step changed is announced once that interval is over.
+    serveEventsPast(int(Controller::PlayedBandAnnouncementMs));
+    // The notices the step showed are read and closed, as a user does, and
+    // go, so that the next one can be shown.
+    waitFor([] { return QApplication::activeModalWidget() == nullptr && !noticeUnread(); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int before[2] = {repaints[0], repaints[1]};
     const bool on[2] = {window->receiverA()->isRepainting(), window->receiverB()->isRepainting()};
     waitFor([&] { return (!on[0] || repaints[0] > before[0]) && (!on[1] || repaints[1] > before[1]); });
@@ -149,15 +201,44 @@ bool World::channelsWorkedTheirQueues()
 
 bool World::liveTook(int fetches, QString* failure)
 {
-    const int before = receiver.fetchesDelivered.load();
-    receiver.allowFetches(fetches);
-    if (!waitWithoutServing([&] {
-            return receiver.fetchesDelivered.load() >= before + fetches || engine->engineState() != 1;
-        }) ||
-        !engineServedACall() || !channelsWorkedTheirQueues()) {
+    // Fetches of the size in force, of 1024-sample blocks.
+    const int blocks = engine->blocksPerFetch();
+    if (fetches == SecondOfBlocks)
+        fetches = 1 + liveRate() / (blocks * SequenceServer::BlockSamples);
+    bool delivered = false;
+    // The signal's length at the lower of the rates the receiver and the engine know of (a
+    // server's rate report may lie between the blocks and the engine).
+    const double rate = std::min(liveRate(), engine->getSampleRate());
+    if (remote) {
+        // A fetch at a time: the receiver's queue holds a few fetches only.
+        delivered = true;
+        for (int f = 0; f < fetches && delivered; ++f) {
+            remote->sendBlocks(blocks);
+            delivered =
+                waitWithoutServing([&] { return remote->everyBlockFetched() || engine->engineState() != 1; });
+            signalSeconds += double(blocks) * SequenceServer::BlockSamples / rate;
+        }
+    } else {
+        const int before = local->fetchesDelivered.load();
+        const qint64 blocksBefore = local->blocksDelivered.load();
+        local->allowFetches(fetches);
+        delivered = waitWithoutServing([&] {
+            return local->fetchesDelivered.load() >= before + fetches || engine->engineState() != 1;
+        });
+        signalSeconds += double(local->blocksDelivered.load() - blocksBefore) * SequenceReceiver::BlockLength / rate;
+    }
+    if (!delivered || !engineServedACall() || !channelsWorkedTheirQueues()) {
         *failure = QStringLiteral("the channels did not take the receiver's blocks");
         return false;
     }
+    // The raw-RF recorder has taken them too, and its file is in the folder
+    // (on its own thread: bounded, as a run that ended meanwhile makes none).
+    waitWithoutServing(
+        [&] {
+            return !engine->isRFRecording() ||
+                   (engine->rfWriter->fifo()->size() == 0 && !engine->rfWriter->fileName().isEmpty());
+        },
+        kWaitBoundMs / 4);
     return true;
 }
 
@@ -191,47 +272,26 @@ bool World::isRecording(Recorder recorder)
     }
 }
 
-bool World::takesBlocks(Recorder recorder)
+QStringList World::recordings(const QString& pattern)
 {
-    switch (recorder) {
-    case RawRf:
-        return engine->engineState() == 1;
-    case Mp3:
-        return anyOn();
-    case Measure:
-        return engine->channelOn[0] && engine->currentDemodulator(0) == measurement();
-    default:
-        return false;
-    }
+    return QDir(QStringLiteral("record")).entryList({pattern}, QDir::Files, QDir::Name);
 }
 
-void World::noteRecorders()
+QList<qint64> World::storedMemories()
 {
-    for (int r = 0; r < RecorderCount; ++r) {
-        const bool recording = isRecording(Recorder(r));
-        if (recording && !runs[r].active)
-            runs[r] = {true, false, playing ? playbacks : 0};
-        else if (!recording)
-            runs[r] = {};
-    }
-}
-
-void World::noteBlocks(bool live)
-{
-    for (int r = 0; r < RecorderCount; ++r) {
-        if (!runs[r].active || !isRecording(Recorder(r)) || !takesBlocks(Recorder(r)))
-            continue;
-        if (live)
-            runs[r].tookLive = true;
-        else
-            runs[r].ofPlayback = playbacks;
-    }
+    QList<qint64> frequencies;
+    for (const QString& frequency : memories.column(QStringLiteral("select FREQ from FREQS order by ID")))
+        frequencies << frequency.toLongLong();
+    return frequencies;
 }
 
 bool World::runShouldHaveEnded(const Run& run) const
 {
-    const bool ofAnotherBand = run.ofPlayback != 0 && !(playing && playbacks == run.ofPlayback);
-    return run.active && (ofAnotherBand || (run.tookLive && playing));
+    if (!run.active)
+        return false;
+    if (run.ofPlayback)
+        return !(playing && playbacks == run.playbacks);
+    return playbacks > run.playbacks;
 }
 
 void World::letEndedRunsStop()
@@ -290,6 +350,11 @@ Mesurement* World::measurement()
         if (modes->demodulatorAt(i)->getName() == Mesurement::Name)
             return static_cast<Mesurement*>(modes->demodulatorAt(i));
     return nullptr;
+}
+
+RemoteSpectrumView* World::spectrumView()
+{
+    return window->findChild<RemoteSpectrumView*>();
 }
 
 } // namespace sequences

@@ -1,0 +1,430 @@
+// Each kind of traffic a peer drives into the window, flooded at tens of
+// thousands a second for a few seconds: every session message type, spectrum
+// lines, radio contexts, I/Q frames, a recording's blocks and GPS sentences.
+// Meanwhile and afterwards the window answers (a call posted to its thread is
+// served within a bound), the heap stays within a bound of where it was, and
+// the log and the program's output grow by a bounded amount. Each kind prints
+// its figures.
+#include "tests/hardware/RemoteSessionEngine.h"
+
+#include "tests/engine/RawRfTestFiles.h"
+#include "tests/fixtures/fakeserver/FrameBuilder.h"
+#include "tests/fixtures/fakeserver/SessionMessages.h"
+#include "tests/map/NmeaSentences.h"
+
+#include "EmptyBookmarks.h"
+#include "HeapInUse.h"
+#include "LocalServers.h"
+#include "ModalResponder.h"
+#include "ProgramLog.h"
+#include "PtyPort.h"
+#include "WaitFor.h"
+#include "WidgetLookup.h"
+#include "core/ProgramSettings.h"
+#include "mainwindow/FrontPanel.h"
+#include "map/gps/GPSD.h"
+#include "ui/remoteui/RemoteSpectrumView.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+using namespace fakeserver;
+
+namespace {
+
+constexpr int FloodMs = 3000;
+constexpr int BatchEveryMs = 10;
+// The fake server keeps at most this much of a flood the client has not read:
+// past it, the pushes wait, as a server's socket makes it wait.
+constexpr size_t UnsentBound = 256 * 1024;
+constexpr int GpsPort = 1; // COM2
+
+// Generous bounds: a window that falls behind its queue, or a queue that
+// grows with the flood, exceeds them by far within the flood's seconds.
+constexpr qint64 AnswerBoundMs = 2000;
+constexpr qint64 HeapGrowthBound = qint64(64) << 20;
+constexpr qint64 WrittenBound = qint64(64) << 10;
+
+enum class Source { Session, Spectrum, Iq, Gps, Playback };
+
+struct FloodKind
+{
+    const char* name;
+    Source source;
+    // The bytes of the i-th item, for the streams and the GPS; for a playback
+    // the i-th block of the recording.
+    std::function<std::string(int)> item;
+    int perBatch; // items every BatchEveryMs
+};
+
+void PrintTo(const FloodKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
+
+std::string megahertz(double mhz)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", mhz);
+    return text;
+}
+
+std::string trailerFrame(int i)
+{
+    FrameFields fields;
+    fields.payload = floatPairs(std::vector<std::complex<float>>(16, {0.1f, -0.1f}));
+    fields.hasTrailer = true;
+    fields.trailer.marker = i + 1;
+    fields.trailer.centerHz = 145800000 + 10000 * (i % 2);
+    fields.trailer.rate = 48000;
+    fields.trailer.longitude = float(-1.0 + 0.001 * (i % 1000));
+    fields.trailer.latitude = float(45.0 + 0.001 * (i % 1000));
+    fields.trailer.azimuth = float((7 * i) % 360);
+    return buildFrame(fields);
+}
+
+std::string frameOfType(int32_t type, const std::string& payload)
+{
+    FrameFields fields;
+    fields.type = type;
+    fields.payload = payload;
+    return buildFrame(fields);
+}
+
+// A fix a little further along at each second of the day.
+std::string movingFix(int i, bool rightChecksum)
+{
+    char body[96];
+    std::snprintf(body, sizeof body, "GPRMC,%02d%02d%02d,A,45%02d.%03d,N,00530.000,E,022.4,084.4,230394,003.1,W",
+                  (i / 3600) % 24, (i / 60) % 60, i % 60, (i / 1000) % 60, i % 1000);
+    std::string sentence = nmeaSentence(body);
+    if (!rightChecksum)
+        sentence[sentence.size() - 3] = sentence[sentence.size() - 3] == '0' ? '1' : '0';
+    return sentence;
+}
+
+// Posts a call to the window's thread, one at a time, and keeps the longest
+// wait for it to be served; samples the heap's peak meanwhile.
+class WindowProbe
+{
+public:
+    static constexpr int EveryMs = 20;
+
+    WindowProbe() : m_thread([this] { run(); }) {}
+    ~WindowProbe()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    qint64 longestMs() const { return m_longestMs.load(); }
+    qint64 heapPeak() const { return m_heapPeak.load(); }
+
+private:
+    void run()
+    {
+        while (!m_stop.load()) {
+            QElapsedTimer waited;
+            waited.start();
+            m_served = false;
+            QMetaObject::invokeMethod(&m_context, [this] { m_served = true; }, Qt::QueuedConnection);
+            while (!m_served.load() && !m_stop.load()) {
+                sampleHeap();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            m_longestMs = std::max(m_longestMs.load(), waited.elapsed());
+            sampleHeap();
+            std::this_thread::sleep_for(std::chrono::milliseconds(EveryMs));
+        }
+    }
+    void sampleHeap() { m_heapPeak = std::max(m_heapPeak.load(), qint64(heapInUseBytes())); }
+
+    QObject m_context; // lives on the window's thread
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_served{false};
+    std::atomic<qint64> m_longestMs{0};
+    std::atomic<qint64> m_heapPeak{0};
+    std::thread m_thread;
+};
+
+// The process's standard output and error written into a file for its life:
+// what the program prints, counted.
+class CountedOutput
+{
+public:
+    CountedOutput()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        m_out = dup(1);
+        m_err = dup(2);
+        dup2(m_file.handle(), 1);
+        dup2(m_file.handle(), 2);
+    }
+    ~CountedOutput() { restore(); }
+    // Restores the output; the bytes written meanwhile.
+    qint64 restore()
+    {
+        if (m_out >= 0) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            dup2(m_out, 1);
+            dup2(m_err, 2);
+            close(m_out);
+            close(m_err);
+            m_out = m_err = -1;
+        }
+        return QFileInfo(m_file.fileName()).size();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_out = -1;
+    int m_err = -1;
+};
+
+// The log's files, the rotated ones included.
+qint64 logBytes()
+{
+    qint64 bytes = 0;
+    for (const QFileInfo& file : QDir("logs").entryInfoList({"*.log"}, QDir::Files))
+        bytes += file.size();
+    return bytes;
+}
+
+// Serves the window's events for ms as its event loop does.
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class FrontPanelFlood : public RemoteSessionEngine, public ::testing::WithParamInterface<FloodKind>
+{
+protected:
+    void SetUp() override
+    {
+        ProgramLog::capture();
+        {
+            std::unique_ptr<QSettings> settings = ProgramSettings::open();
+            keepServersLocal(*settings);
+            if (GetParam().source == Source::Gps) {
+                settings->setValue("GPS/enable_gps", "1");
+                settings->setValue("GPS/gps_port", GpsPort + 1);
+                settings->setValue("GPS/bauds", 4800);
+                settings->setValue("GPS/log_NMEA", false);
+            }
+        }
+        server.peer.setJsonReply("sessions/msg/*", "{}");
+        attachEngine();
+    }
+
+    // Where the flood goes in, once the window is ready for it.
+    std::string openSource(FrontPanel& window)
+    {
+        const FloodKind& kind = GetParam();
+        switch (kind.source) {
+        case Source::Session:
+            return "sessions/datas";
+        case Source::Spectrum: {
+            const std::string path = "sources/" + server.wideUid + "/spectrum";
+            StreamScript held;
+            held.holdOpen = true;
+            server.peer.setStream(path, held);
+            auto* view = window.findChild<RemoteSpectrumView*>();
+            EXPECT_NE(view, nullptr);
+            if (view != nullptr)
+                buttonWithText(*view, ">")->click();
+            EXPECT_TRUE(server.peer.waitForOpenStream(path, kWaitBoundMs));
+            return path;
+        }
+        case Source::Iq: {
+            StreamScript held = liveIqStream();
+            held.pieces = {held.keepAlive};
+            held.keepAlive.clear();
+            server.peer.setStream(server.rawPath(), held);
+            engine.turnChannelOn(0);
+            EXPECT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+            return server.rawPath();
+        }
+        case Source::Gps:
+        case Source::Playback:
+            break;
+        }
+        return std::string();
+    }
+
+    // Pushes batches for FloodMs on its own thread, as a peer does; the items pushed.
+    void floodStream(const std::string& path, std::atomic<int>& pushed)
+    {
+        const FloodKind& kind = GetParam();
+        QElapsedTimer clock;
+        clock.start();
+        int i = 0;
+        while (clock.elapsed() < FloodMs) {
+            if (server.peer.unsentBytes(path) < UnsentBound) {
+                std::string batch;
+                for (int k = 0; k < kind.perBatch; ++k)
+                    batch += kind.item(i++);
+                server.peer.pushToStream(path, batch);
+                pushed = i;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(BatchEveryMs));
+        }
+    }
+
+    void floodGps(PtyPort& port, std::atomic<int>& pushed)
+    {
+        const FloodKind& kind = GetParam();
+        QElapsedTimer clock;
+        clock.start();
+        int i = 0;
+        while (clock.elapsed() < FloodMs) {
+            std::string batch;
+            for (int k = 0; k < kind.perBatch; ++k)
+                batch += kind.item(i++);
+            port.sendText(batch);
+            pushed = i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(BatchEveryMs));
+        }
+    }
+
+    EmptyBookmarks bookmarks;
+};
+
+TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
+{
+    const FloodKind& kind = GetParam();
+    std::unique_ptr<PtyPort> gps;
+    if (kind.source == Source::Gps) {
+        gps = std::make_unique<PtyPort>(GpsPort);
+        ASSERT_TRUE(gps->ok());
+    }
+    QString recording;
+    if (kind.source == Source::Playback) {
+        // More blocks than the flood's seconds play.
+        recording = work.file("flood.orvex");
+        QFile file(recording);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 200000; ++i) {
+            const std::string block = kind.item(i);
+            file.write(block.data(), qint64(block.size()));
+        }
+    }
+    ModalResponder boxes; // a box the flood might raise would hold the test
+    FrontPanel window;
+    window.setController(&engine);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::string path = openSource(window);
+    if (gps != nullptr)
+        ASSERT_TRUE(waitFor([&] { return window.gpsReader() != nullptr && window.gpsReader()->isRunning(); }));
+    runEventLoop(500);
+
+    const qint64 heapBefore = qint64(heapInUseBytes());
+    const qint64 logBefore = logBytes();
+    CountedOutput output;
+    std::atomic<int> pushed{0};
+    QElapsedTimer flooding;
+    {
+        WindowProbe probe;
+        flooding.start();
+        std::thread peer;
+        switch (kind.source) {
+        case Source::Session:
+        case Source::Spectrum:
+        case Source::Iq:
+            peer = std::thread([&] { floodStream(path, pushed); });
+            break;
+        case Source::Gps:
+            peer = std::thread([&] { floodGps(*gps, pushed); });
+            break;
+        case Source::Playback:
+            // The blocks played: each brings RX A's level.
+            QObject::connect(&engine, &Controller::MSG_UpdatePowerLevelMain, &engine, [&] { ++pushed; },
+                             Qt::DirectConnection);
+            ASSERT_TRUE(engine.playRFFile(recording));
+            break;
+        }
+        runEventLoop(FloodMs);
+        if (peer.joinable())
+            peer.join();
+        if (kind.source == Source::Playback) {
+            engine.stopRFPlayback();
+            ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+        }
+        const qint64 floodMs = flooding.elapsed();
+        // What the window had queued is served meanwhile: its answers count too.
+        runEventLoop(1000);
+        const qint64 heapAfter = qint64(heapInUseBytes());
+        const qint64 written = output.restore();
+        const qint64 logged = logBytes() - logBefore;
+        std::cout << "[flood] " << kind.name << ": " << pushed.load() << " items in " << floodMs << " ms ("
+                  << (pushed.load() * 1000 / std::max<qint64>(1, floodMs)) << "/s); longest answer "
+                  << probe.longestMs() << " ms; heap peak +" << (probe.heapPeak() - heapBefore) / 1024
+                  << " KiB, after +" << (heapAfter - heapBefore) / 1024 << " KiB; log +" << logged
+                  << " B; output +" << written << " B" << std::endl;
+        EXPECT_LE(probe.longestMs(), AnswerBoundMs);
+        EXPECT_LE(probe.heapPeak() - heapBefore, HeapGrowthBound);
+        EXPECT_LE(logged, WrittenBound);
+        EXPECT_LE(written, WrittenBound);
+    }
+    QObject::disconnect(&engine, &Controller::MSG_UpdatePowerLevelMain, &engine, nullptr);
+    if (kind.source == Source::Iq) {
+        engine.turnChannelOff(0);
+        EXPECT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+    }
+}
+
+const FloodKind kinds[] = {
+    {"text_messages", Source::Session,
+     [](int i) { return sessionFrame(textMessage("F4XYZ" + std::to_string(i % 50), "bonjour " + std::to_string(i))); },
+     300},
+    {"spots_new_names", Source::Session,
+     [](int i) { return sessionFrame(spotMessage("N" + std::to_string(i), "48.5", "-1.25", megahertz(145.8 + 0.001 * (i % 200)), "15")); },
+     300},
+    {"spots_one_name", Source::Session,
+     [](int i) { return sessionFrame(spotMessage("ALPHA", "48.5", "-1.25", megahertz(145.8 + 0.001 * (i % 200)), "15")); },
+     300},
+    {"alive_messages", Source::Session, [](int) { return sessionFrame(aliveMessage()); }, 300},
+    {"indicator_values", Source::Session,
+     [](int i) { return sessionFrame(indicatorMessage("SWR", "ratio", std::to_string(1.0 + (i % 100) / 50.0))); }, 300},
+    {"messages_not_json", Source::Session, [](int i) { return sessionFrame("{\"Ctype\": " + std::to_string(i)); }, 300},
+    {"messages_of_unknown_type", Source::Session,
+     [](int i) { return sessionFrame("{\"Ctype\":\"Nouveau" + std::to_string(i % 100) + "\"}"); }, 300},
+    {"session_frames_of_another_type", Source::Session, [](int) { return frameOfType(7, "{}"); }, 300},
+    {"spectrum_lines", Source::Spectrum,
+     [](int i) { return spectrumFrame(std::string(1024, char(i % 200)), -130.0f, -70.0f); }, 100},
+    {"iq_frames", Source::Iq,
+     [](int) { return iqFrame(std::vector<std::complex<float>>(16, {0.1f, -0.1f})); }, 300},
+    {"radio_contexts", Source::Iq, trailerFrame, 300},
+    {"iq_frames_of_another_type", Source::Iq, [](int) { return frameOfType(3, std::string(64, 'x')); }, 300},
+    {"playback_one_sample_blocks", Source::Playback,
+     [](int) { return rampBlock(rawHeader(1, 48000.0f, 145500000.0)).toStdString(); }, 0},
+    {"playback_blocks_alternating_centre", Source::Playback,
+     [](int i) { return rampBlock(rawHeader(1, 1e9f, 145500000.0 + 100000.0 * (i % 2))).toStdString(); }, 0},
+    {"gps_fixes", Source::Gps, [](int i) { return movingFix(i, true); }, 300},
+    {"gps_bad_checksums", Source::Gps, [](int i) { return movingFix(i, false); }, 300},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FrontPanelFlood, ::testing::ValuesIn(kinds),
+                         [](const ::testing::TestParamInfo<FloodKind>& info) { return std::string(info.param.name); });
+
+} // namespace
