@@ -5,12 +5,15 @@ option(TARNX_PCH "Precompile the common system and Qt headers of the libraries a
 
 # tarnx_precompile_headers(<header> <targets>...)
 # Compiles <header> (of cmake/precompiled/) for each target and puts it before
-# every C++ file of the target.
+# every C++ file of the target. It is named from its folder on the include
+# path, not by its full path: the header CMake generates around it is then the
+# same in every clone, and so is everything compiled on it, which the compiler
+# cache can then take from another clone's build.
 function(tarnx_precompile_headers header)
   if(TARNX_PCH)
     foreach(target ${ARGN})
-      target_precompile_headers(${target} PRIVATE
-        "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/precompiled/${header}>")
+      target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled)
+      target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
     endforeach()
   endif()
 endfunction()
@@ -30,6 +33,7 @@ function(tarnx_share_precompiled_headers owner)
   set_target_properties(${owner} PROPERTIES DEFINE_SYMBOL "")
   get_target_property(headers ${owner} PRECOMPILE_HEADERS)
   foreach(target ${ARGN})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/precompiled)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_precompile_headers(${target} REUSE_FROM ${owner})
       target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Winvalid-pch>)

@@ -1,5 +1,5 @@
 # tarnx_add_test_groups(<target> [SUFFIX <s>] [TIMEOUT <seconds per case>]
-#                       [RESOURCE_LOCK <name>] [ENVIRONMENT <VAR=value>...])
+#                       [SHARED_SINK | OWN_SOUND_SERVER] [ENVIRONMENT <VAR=value>...])
 # Registers a gtest program with CTest as one test per group of at most
 # kTestGroupSize cases of one suite ("Suite.1", "Suite.2", ...; "Suite" when one
 # group holds the whole suite), each running its cases in one process with
@@ -8,12 +8,21 @@
 # failing case in the output. The groups are listed after each build from the
 # program itself (--gtest_list_tests), as gtest_discover_tests does.
 set(kTestGroupSize 8)
+# SHARED_SINK: the program plays into a null sink and records it; each group
+# takes a sink of its own from the pool scripts/pulse-null-sink.sh starts (the
+# CTest resource "sinks"), and the groups start before the others: they wait on
+# the sound, and are the longest. They judge the sound as it plays, so the
+# other programs run at a lower priority (nice): with every processor busy,
+# those only take longer.
+# OWN_SOUND_SERVER: the program starts sound servers of its own and judges the
+# sound it plays into them: no sink from the pool, but the same priority and
+# early start.
 # Suites whose cases each need a process of their own (process-wide state that
 # one case sets up for good) run one case per process; tests/CMakeLists.txt
 # names them in TARNX_ISOLATED_SUITES.
 
 function(tarnx_add_test_groups target)
-  cmake_parse_arguments(ARG "" "SUFFIX;TIMEOUT;RESOURCE_LOCK" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED_SINK;OWN_SOUND_SERVER" "SUFFIX;TIMEOUT" "ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -21,8 +30,13 @@ function(tarnx_add_test_groups target)
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${id}_groups.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${id}_include.cmake)
   string(REPLACE ";" "," isolated "${TARNX_ISOLATED_SUITES}")
+  set(yield "")
+  if(NOT ARG_SHARED_SINK AND NOT ARG_OWN_SOUND_SERVER)
+    find_program(TARNX_NICE nice REQUIRED)
+    set(yield ${TARNX_NICE})
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -D program=$<TARGET_FILE:${target}> -D list_file=${list_file}
+    COMMAND ${CMAKE_COMMAND} -D program=$<TARGET_FILE:${target}> -D list_file=${list_file} -D nice=${yield}
       -D suffix=${ARG_SUFFIX} -D group_size=${kTestGroupSize} -D case_timeout=${ARG_TIMEOUT}
       -D work_dir=${CMAKE_CURRENT_BINARY_DIR} -D isolated=${isolated}
       -P ${PROJECT_SOURCE_DIR}/cmake/TestGroupsList.cmake
@@ -31,8 +45,11 @@ function(tarnx_add_test_groups target)
   # Properties shared by every group, written here where the environment list
   # is still whole.
   set(shared "")
-  if(ARG_RESOURCE_LOCK)
-    string(APPEND shared " RESOURCE_LOCK ${ARG_RESOURCE_LOCK}")
+  if(ARG_SHARED_SINK)
+    string(APPEND shared " RESOURCE_GROUPS sinks:1 COST 1000")
+    list(APPEND ARG_ENVIRONMENT TARNX_SHARED_SINK=1)
+  elseif(ARG_OWN_SOUND_SERVER)
+    string(APPEND shared " COST 1000")
   endif()
   if(ARG_ENVIRONMENT)
     string(APPEND shared " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")

@@ -1,5 +1,6 @@
 # Run after a test program is built (see TestGroups.cmake): lists its cases and
-# writes one add_test() per group of at most group_size cases of one suite.
+# writes one add_test() per group of at most group_size cases of one suite,
+# started through nice when given.
 cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
 
 execute_process(COMMAND ${program} --gtest_list_tests
@@ -10,6 +11,11 @@ if(NOT status EQUAL 0)
 endif()
 
 set(out "set(groups \"\")\n")
+# A program that yields the processor to those that judge sound as it plays.
+set(launcher "")
+if(nice)
+  set(launcher "[==[${nice}]==] -n 10 ")
+endif()
 set(suite "")
 set(cases "")
 string(REPLACE "," ";" isolated_suites "${isolated}")
@@ -37,7 +43,7 @@ macro(flush_suite)
       endif()
       math(EXPR timeout "${case_timeout} * ${n}")
       string(APPEND out
-        "add_test([==[${name}]==] [==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
+        "add_test([==[${name}]==] ${launcher}[==[${program}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${work_dir}]==] TIMEOUT ${timeout})\n"
         "list(APPEND groups [==[${name}]==])\n")
       math(EXPR index "${index} + ${n}")

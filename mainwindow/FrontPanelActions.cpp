@@ -314,6 +314,10 @@ void FrontPanel::SLOT_startStopReadFromFile()
         controller->playRFFile();
         // Cancelling the file dialog, or a file that does not play, leaves it off.
         playButton->setState(controller->isRFPlaying());
+        // A playback ends the live recordings before it starts: their buttons
+        // go off with it, not once their threads' ends come through the queue.
+        recordButton->setState(controller->isRFRecording());
+        mp3Button->setState(controller->isMp3Recording());
     }
 }
 

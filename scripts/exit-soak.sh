@@ -36,7 +36,7 @@ list_groups() { # build, ctest name pattern, label
   # The groups of the programs that play into the shared sink (the sound tests,
   # the start-up's second phase, the program end to end) and the engine end to end.
   ctest --test-dir "$test_build" --show-only=json-v1 | jq -r '
-    .tests[] | select(any(.properties[]; .name == "RESOURCE_LOCK" and (.value | index("pulse_null_sink"))))
+    .tests[] | select(any(.properties[]; .name == "ENVIRONMENT" and (.value | index("TARNX_SHARED_SINK=1"))))
     | .name' | sed 's/.*/^&$/' | paste -sd'|' | while read -r pattern; do
     list_groups "$test_build" "$pattern" ""
   done
@@ -62,7 +62,7 @@ take() {
 # Takes runs from the queue until it is empty; one result line each.
 worker() {
   local worker=$1 index line name dir env command rc
-  source "$root/scripts/pulse-null-sink.sh"
+  TARNX_SOUND_SINKS=1 source "$root/scripts/pulse-null-sink.sh"
   export QT_QPA_PLATFORM=offscreen
   while index=$(take) && line=$(sed -n "${index}p" "$work/queue") && [ -n "$line" ]; do
     IFS=$'\x1e' read -r name dir env command <<<"$line"

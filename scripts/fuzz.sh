@@ -4,16 +4,21 @@
 # there are cores. Each run's log (libFuzzer's report and the target's own
 # prints, the last MiB of them) is shown only when it fails, and its last
 # figures (inputs tried, inputs per second) are printed.
+#   scripts/fuzz.sh [build|run]     (both when none)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARNX_FUZZ_BUILD:-$root/build/fuzz}
 seconds=${TARNX_FUZZ_SECONDS:-30}
 jobs=${TARNX_FUZZ_JOBS:-$(nproc)}
+step=${1:-all}
 
 [ -d "$root/tests/fuzz" ] || exit 0
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARNX_FUZZ=ON -DTARNX_TESTS=ON -DTARNX_BENCH=OFF
-cmake --build "$build" --target fuzz_targets
+if [ "$step" != run ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARNX_FUZZ=ON -DTARNX_TESTS=ON -DTARNX_BENCH=OFF
+  cmake --build "$build" --target fuzz_targets
+fi
+[ "$step" != build ] || exit 0
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT

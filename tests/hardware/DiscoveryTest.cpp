@@ -32,7 +32,7 @@ void linkDrivers(std::initializer_list<const char*> names)
 {
     for (const char* name : names) {
         const QString file = QStringLiteral("EXTSDR_") + name + ".dll";
-        ASSERT_TRUE(QFile::link(QStringLiteral(SYNTHETIC_DRIVER_DIR "/") + file, file)) << name;
+        ASSERT_TRUE(QFile::link(fixturesDir() + "/" + file, file)) << name;
     }
 }
 

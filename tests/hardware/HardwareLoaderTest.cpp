@@ -21,7 +21,7 @@ constexpr qint64 MHz = 1000000;
 
 QString driverPath(const char* name)
 {
-    return QStringLiteral(SYNTHETIC_DRIVER_DIR "/EXTSDR_") + name + ".dll";
+    return fixturesDir() + "/EXTSDR_" + name + ".dll";
 }
 
 // The test hooks of a synthetic driver, through a handle of our own that keeps

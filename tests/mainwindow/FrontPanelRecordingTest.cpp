@@ -252,6 +252,10 @@ TEST_F(FrontPanelRecording, ARecordingJustMadePlaysWhole)
     ModalResponder answer;
     chooseFile(answer, recording);
     QTest::mouseClick(window->playControl(), Qt::LeftButton);
+    // The recording's button is off from the press on, not once its thread's
+    // end comes through the queue: checked before the window serves any event.
+    waitWithoutServing([&] { return engine->engineState() == 4; });
+    EXPECT_FALSE(window->recordControl()->getState());
     ASSERT_TRUE(waitFor([&] { return window->playControl()->getState() && engine->engineState() == 4; }));
     EXPECT_FALSE(engine->isRFRecording());
     EXPECT_FALSE(window->recordControl()->getState());

@@ -1,7 +1,7 @@
 # The window on a remote receiver talks to the fake server peer, scripted with
 # the helpers of the hardware tests.
 target_link_libraries(test_mainwindow PRIVATE fakeserver)
-target_sources(test_mainwindow PRIVATE ${PROJECT_SOURCE_DIR}/tests/hardware/RemoteTestServer.cpp)
+target_link_libraries(test_mainwindow PRIVATE remotetestserver)
 # The close with a driver that has a control panel of its own.
 add_dependencies(test_mainwindow SyntheticPanel)
 # A window manager's close request (tests/support/WindowManagerClose.h).
