@@ -422,6 +422,9 @@ private:
     Demodulator* demodulator[ChannelCount] = {nullptr, nullptr}; // under demodLock
     std::atomic<int> lastState{0};
     std::atomic<int> state{0};
+    // The player's number of the playback in force (engine thread only): its
+    // end stops that player, never one the user started as it ended.
+    quint64 playbackPlayed = 0;
     std::atomic<int> blocks_per_fetch{32};
     // The receiver's rate when reception started: rx_samplerate of live contexts.
     std::atomic<int> receptionRate{0};

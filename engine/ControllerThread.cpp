@@ -482,13 +482,17 @@ void Controller::playback()
     main_channelizer->flush(0);
     beacon_channelizer->flush(0);
     enterRecordingBand();
+    playbackPlayed = rfReader->playbackNumber();
     // No channel takes the recording any more: the player stops with the playback.
     const auto endWithThePlayer = [this] {
-        rfReader->stopPlaying();
+        rfReader->stopPlaying(playbackPlayed);
         setOwnState(PlaybackEnd);
     };
     while (state.load() == Playing) {
-        if (rfReader->stopRequested() || !rfReader->isPlaybackRunning()) {
+        // The user may start the next recording as soon as this one's player
+        // has ended: this playback ends, and the next one starts from Idle.
+        if (rfReader->playbackNumber() != playbackPlayed || rfReader->stopRequested() ||
+            !rfReader->isPlaybackRunning()) {
             letChannelsTakeTheirBlocks();
             setOwnState(PlaybackEnd);
             return;
@@ -564,7 +568,7 @@ void Controller::endPlayback()
     }
     if (rfReader->isPlaying()) {
         QThread::msleep(kPlaybackPollMs);
-        rfReader->stopPlaying();
+        rfReader->stopPlaying(playbackPlayed);
     }
     setOwnState(Idle);
     emit MSG_FileReaderStops();

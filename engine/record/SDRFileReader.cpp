@@ -28,16 +28,24 @@ bool SDRFileReader::startPlaying(const QString& fileName)
 {
     if (isRunning())
         return false;
+    m_fifo->flush();
     {
         QMutexLocker locker(&m_lock);
         m_fileName = fileName;
         m_error.clear();
+        m_stop.clear();
+        m_number.fetch_add(1);
+        m_running.store(true);
     }
-    m_fifo->flush();
-    m_stop.clear();
-    m_running.store(true);
     start(QThread::InheritPriority);
     return true;
+}
+
+void SDRFileReader::stopPlaying(quint64 playback)
+{
+    QMutexLocker locker(&m_lock);
+    if (playback == m_number.load())
+        m_stop.request();
 }
 
 QString SDRFileReader::errorText() const

@@ -40,6 +40,12 @@ public:
     // Plays the file; false while a playback still runs.
     bool startPlaying(const QString& fileName);
     void stopPlaying() { m_stop.request(); }
+    // Stops the given playback only (as playbackNumber() told it), not one
+    // started after it: a playback that ends as the user starts the next one
+    // must not stop that one.
+    void stopPlaying(quint64 playback);
+    // The number of the playback started last (0 before the first).
+    quint64 playbackNumber() const { return m_number.load(); }
     bool stopRequested() const { return m_stop.isSet(); }
     // True from the start until the file ended (and its queue drained) or a stop was seen.
     bool isPlaybackRunning() const { return m_running.load(); }
@@ -72,7 +78,8 @@ private:
     StopSignal m_stop;
     std::unique_ptr<PlaybackClock> m_clock = std::make_unique<SteadyPlaybackClock>();
     std::atomic<bool> m_running{false};
-    mutable QMutex m_lock; // file name and error text
+    std::atomic<quint64> m_number{0};
+    mutable QMutex m_lock; // file name and error text; a start against a numbered stop
     QString m_fileName;
     QString m_error;
 };

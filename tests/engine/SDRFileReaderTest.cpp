@@ -439,4 +439,28 @@ TEST(SDRFileReader, StopEndsAPlaybackAtOnceAndAnotherCanStart)
     ASSERT_TRUE(player.wait(kWaitBoundMs));
 }
 
+// The engine ends a playback some time after its player came to the end of the
+// file; the user may have started the next one meanwhile. The ending playback's
+// stop is for its own player: the next one plays on.
+TEST(SDRFileReader, AStopForAnEndedPlaybackLeavesTheNextOnePlaying)
+{
+    TempWorkDir dir;
+    writeFile(QStringLiteral("short.orvex"), rampBlock(rawHeader(100, 48000.0f)));
+    writeFile(QStringLiteral("long.orvex"), rampBlock(rawHeader(48000, 1000.0f))); // 48 s
+    SDRFileReader player;
+    ASSERT_TRUE(player.startPlaying(QStringLiteral("short.orvex")));
+    const quint64 ended = player.playbackNumber();
+    consume(player);
+    ASSERT_TRUE(player.wait(kWaitBoundMs));
+
+    ASSERT_TRUE(player.startPlaying(QStringLiteral("long.orvex")));
+    const quint64 next = player.playbackNumber();
+    EXPECT_NE(next, ended);
+    player.stopPlaying(ended);
+    EXPECT_TRUE(player.isPlaying());
+    player.stopPlaying(next);
+    EXPECT_FALSE(player.isPlaying());
+    ASSERT_TRUE(player.wait(kWaitBoundMs));
+}
+
 } // namespace
