@@ -82,11 +82,16 @@ void* threadPoint(const QObject* thread)
     return const_cast<char*>(reinterpret_cast<const char*>(thread)) + 1;
 }
 
-// The handoff point of a sender of signals: an odd address inside it, which
-// no lock or thread takes. Freed with it.
+// The handoff point of a sender of signals: a byte of a table that is never
+// freed, chosen by the sender's address. A queued call may be delivered after
+// its sender was deleted on another thread (the event keeps its address only),
+// and an acquire on memory being freed meanwhile crashed inside
+// ThreadSanitizer. Two senders that share a byte order each other's posts,
+// which may hide a race, never report one.
 void* senderPoint(const QObject* sender)
 {
-    return const_cast<char*>(reinterpret_cast<const char*>(sender)) + 3;
+    static char points[1 << 20];
+    return &points[(reinterpret_cast<quintptr>(sender) >> 3) % sizeof(points)];
 }
 
 // The main context of the calling thread's glib event dispatcher. Qt makes it
