@@ -1,4 +1,5 @@
 #include "engine/audio/SoundDevice.h"
+#include "engine/audio/SoundServerLock.h"
 
 #include "core/QLogger.h"
 
@@ -168,13 +169,19 @@ void SoundDevice::run()
             continue;
         setState(State::Ended);
         if (fed == Fed::LockKept) {
-            // Qt left the sound server's lock held by this thread, and a lock whose owner
-            // has ended aborts the next to take it: the thread stays, and with it the lock.
+            // Qt left the sound server's lock held by this thread: the thread gives it
+            // back, and the back-end serves the next opening. Were it not counted, a lock
+            // whose owner has ended would abort the next to take it: the thread would
+            // stay, and with it the lock.
+            const int given = SoundServerLock::releaseHeldByThisThread();
             QLogger::logError(LogModule, QStringLiteral("SoundDevice::run() Qt's sound system failed a write "
-                                                        "and kept the sound server's lock on ") +
-                                             m_name);
-            for (;;)
-                QThread::sleep(60);
+                                                        "and kept the sound server's lock on %1, given back %2 times")
+                                             .arg(m_name)
+                                             .arg(given));
+            if (given == 0) {
+                for (;;)
+                    QThread::sleep(60);
+            }
         }
         break;
     }

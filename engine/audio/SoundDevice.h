@@ -20,9 +20,7 @@
 // server's lock still held; so the device writes no more than Qt says it has room for,
 // and takes a stream whose room reads below 0 (Qt's answer once the server has ended
 // it, for ever) as ended. Should the stream end between the two calls all the same,
-// the thread never ends: the lock stays with a live owner (Qt's other users wait for
-// it, the window never does), rather than with an ended one, which aborts the next
-// that takes it.
+// the thread gives the lock back (SoundServerLock.h) before it ends.
 class SoundDevice : public QThread
 {
     Q_OBJECT
