@@ -197,14 +197,8 @@ int main(int argc, char** argv)
         const qint64 recordedFromMs = sinceMarche.elapsed();
         if (!monitor.start())
             return fail("the monitor could not be recorded");
-        std::vector<float> samples;
-        waitFor(
-            [&] {
-                const std::vector<float> more = monitor.takeNew().left;
-                samples.insert(samples.end(), more.begin(), more.end());
-                return sinceMarche.elapsed() >= qint64(seconds) * 1000;
-            },
-            seconds * 1000 + 10000);
+        const std::vector<float> samples = monitor.leftUntil(
+            [&] { return sinceMarche.elapsed() >= qint64(seconds) * 1000; }, seconds * 1000 + 10000);
         const tone::DropOuts heard =
             tone::dropOuts(samples, kSoundLevel, kQuietLevel, kBreakMs * kAudioRate / 1000,
                            kLongBreakMs * kAudioRate / 1000);

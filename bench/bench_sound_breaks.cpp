@@ -90,15 +90,8 @@ std::complex<float> carrier(long n, int rate)
 
 fakeserver::StreamScript serverStream(int rate, double seconds)
 {
-    fakeserver::StreamScript script;
-    script.paceMs = 1000 * kServerBlock / rate;
-    std::vector<std::complex<float>> samples(kServerBlock);
-    for (long n = 0; n < long(seconds * rate);) {
-        for (auto& sample : samples)
-            sample = carrier(n++, rate);
-        script.pieces.push_back(fakeserver::iqFrame(samples));
-    }
-    return script;
+    return fakeserver::pacedIqStream(rate, long(seconds * rate), kServerBlock,
+                                     [rate](long n) { return carrier(n, rate); });
 }
 
 int logLines(const QString& text)
@@ -188,14 +181,8 @@ bool measure(const Receiver& r, int seconds)
     SoundCapture monitor(QString::fromLatin1(PrivateSoundServer::kFirstSink) + QStringLiteral(".monitor"));
     if (!monitor.start())
         return false;
-    std::vector<float> samples;
-    waitFor(
-        [&] {
-            const std::vector<float> more = monitor.takeNew().left;
-            samples.insert(samples.end(), more.begin(), more.end());
-            return sinceMarche.elapsed() >= qint64(seconds) * 1000;
-        },
-        seconds * 1000 + 5000);
+    std::vector<float> samples = monitor.leftUntil(
+        [&] { return sinceMarche.elapsed() >= qint64(seconds) * 1000; }, seconds * 1000 + 5000);
     const qint64 dropped = engine->multiSdr->blocksDroppedForDelay();
     engine->shutdown();
     engine.reset();

@@ -13,8 +13,8 @@
 #include "engine/VisuFifo.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/record/Mp3FileWriter.h"
-#include "engine/record/SDRFileReader.h"
 #include "engine/record/RfFormat.h"
+#include "engine/record/SDRFileReader.h"
 #include "engine/record/SDRFileWriter.h"
 
 #include "core/AntennaSystem.h"

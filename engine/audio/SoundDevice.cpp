@@ -174,10 +174,11 @@ void SoundDevice::run()
             // whose owner has ended would abort the next to take it: the thread would
             // stay, and with it the lock.
             const int given = SoundServerLock::releaseHeldByThisThread();
-            QLogger::logError(LogModule, QStringLiteral("SoundDevice::run() Qt's sound system failed a write "
-                                                        "and kept the sound server's lock on %1, given back %2 times")
-                                             .arg(m_name)
-                                             .arg(given));
+            QLogger::logError(LogModule,
+                              QStringLiteral("SoundDevice::run() Qt's sound system failed a write "
+                                             "and kept the sound server's lock on %1, given back %2 times")
+                                  .arg(m_name)
+                                  .arg(given));
             if (given == 0) {
                 for (;;)
                     QThread::sleep(60);

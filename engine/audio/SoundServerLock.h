@@ -16,4 +16,4 @@ namespace SoundServerLock {
 // Gives back every hold of the sound server's lock the calling thread has, and
 // returns how many it gave back (0 when it held none).
 int releaseHeldByThisThread();
-}
+} // namespace SoundServerLock

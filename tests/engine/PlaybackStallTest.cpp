@@ -39,6 +39,18 @@ std::vector<Look> playing(qint64 fromMs, qint64 toMs)
     return looks;
 }
 
+// Each look in turn at a device opened at 0: what the stall says after it.
+void judge(const StallCase& c)
+{
+    PlaybackStall stall(kBufferMs);
+    stall.restart(0, kBufferMs);
+    for (const Look& look : c.looks) {
+        stall.observe(look.atMs, look.processedMs * 1000, look.waiting);
+        ASSERT_EQ(stall.stopped(), look.stopped) << c.what << " at " << look.atMs;
+        ASSERT_EQ(stall.takeEndedStretchMs(), look.toldMs) << c.what << " at " << look.atMs;
+    }
+}
+
 std::vector<Look> joined(std::vector<Look> first, const std::vector<Look>& then)
 {
     first.insert(first.end(), then.begin(), then.end());
@@ -70,15 +82,8 @@ TEST(PlaybackStall, ADeviceTakingItsAudioInBitesHasNotStopped)
           {20001, 100, true, false, -1},
           {20000 + kAllowanceMs, 100, true, false, -1}}},
     };
-    for (const StallCase& c : cases) {
-        PlaybackStall stall(kBufferMs);
-        stall.restart(0, kBufferMs);
-        for (const Look& look : c.looks) {
-            stall.observe(look.atMs, look.processedMs * 1000, look.waiting);
-            ASSERT_EQ(stall.stopped(), look.stopped) << c.what << " at " << look.atMs;
-            ASSERT_EQ(stall.takeEndedStretchMs(), look.toldMs) << c.what << " at " << look.atMs;
-        }
-    }
+    for (const StallCase& c : cases)
+        judge(c);
 }
 
 TEST(PlaybackStall, ADeviceThatTakesNothingBeyondItsBufferAndTheServersLatencyHasStoppedAndIsToldOnce)
@@ -101,15 +106,8 @@ TEST(PlaybackStall, ADeviceThatTakesNothingBeyondItsBufferAndTheServersLatencyHa
           {2 * kAllowanceMs + 12, 200, true, true, -1},
           {3 * kAllowanceMs, 300, true, false, 3 * kAllowanceMs - (kAllowanceMs + 10)}}},
     };
-    for (const StallCase& c : cases) {
-        PlaybackStall stall(kBufferMs);
-        stall.restart(0, kBufferMs);
-        for (const Look& look : c.looks) {
-            stall.observe(look.atMs, look.processedMs * 1000, look.waiting);
-            ASSERT_EQ(stall.stopped(), look.stopped) << c.what << " at " << look.atMs;
-            ASSERT_EQ(stall.takeEndedStretchMs(), look.toldMs) << c.what << " at " << look.atMs;
-        }
-    }
+    for (const StallCase& c : cases)
+        judge(c);
 }
 
 // A device replaced (opened again, or another one) counts from nothing, and a stretch

@@ -214,9 +214,9 @@ TEST(SDRFileReader, TinyBlocksArePlayedAtTheirPaceInGroupsOfAnInterval)
     std::vector<std::pair<int, qint64>> groups;
     for (const Taken& group : taken)
         groups.emplace_back(group.count, group.context.hw_center);
-    const std::vector<std::pair<int, qint64>> expected = {
-        {PerInterval, 145500000}, {PerInterval, 145500000}, {PerInterval, 145500000},
-        {7, 145500000},           {5, 145600000},           {PerInterval, 145500000}};
+    const std::vector<std::pair<int, qint64>> expected = {{PerInterval, 145500000}, {PerInterval, 145500000},
+                                                          {PerInterval, 145500000}, {7, 145500000},
+                                                          {5, 145600000},           {PerInterval, 145500000}};
     EXPECT_EQ(groups, expected);
     const std::vector<qint64> pauses = clock->pauses();
     EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), qint64(0)),
@@ -263,7 +263,7 @@ TEST(SDRFileReader, DamagedFileEndsAfterItsWholeBlocksWithAMessage)
     {
         const char* what;
         QByteArray bytes;
-        int blocks; // played whole
+        int blocks;           // played whole
         const char* mentions; // in the log; empty: a clean end
         const char* told;     // the user's reason, in the interface's language (French here)
     } cases[] = {
@@ -406,9 +406,9 @@ TEST(SDRFileReader, TheRecordingsNameStaysOnItsLogLine)
         EXPECT_EQ(lines.filter("SDRFileReader::run() " + logged).filter(c.mentions).size(), 1)
             << lines.join('\n').toStdString();
         for (const QString& line : lines)
-            EXPECT_FALSE(std::any_of(line.begin(), line.end(),
-                                     [](QChar ch) { return ch.category() == QChar::Other_Control; }))
-                << line.toStdString();
+            EXPECT_FALSE(std::any_of(line.begin(), line.end(), [](QChar ch) {
+                return ch.category() == QChar::Other_Control;
+            })) << line.toStdString();
     }
 }
 

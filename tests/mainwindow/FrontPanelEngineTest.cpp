@@ -485,7 +485,8 @@ TEST_F(FrontPanelEngine, AScriptsStepAndSquelchAreShown)
         if (!w.receiverB()->isAncestorOf(m))
             meter = m;
     ASSERT_NE(meter, nullptr);
-    ScriptCore::instance()->runScriptSource(QStringLiteral("orvex.setStepSize(2500); orvex.setSquelchLevel(-50);"));
+    ScriptCore::instance()->runScriptSource(
+        QStringLiteral("orvex.setStepSize(2500); orvex.setSquelchLevel(-50);"));
     ASSERT_TRUE(waitFor([&] { return ScriptCore::instance()->findChild<ScriptEngine*>() == nullptr; }));
     ASSERT_EQ(engine->getStepSize(0), 2500);
     waitFor([&] { return w.squelchSliderA()->value() == -50; });
@@ -499,7 +500,8 @@ TEST_F(FrontPanelEngine, AScriptsStepAndSquelchAreShown)
 
     const double shown = w.squelchSliderA()->value();
     window.reset();
-    EXPECT_DOUBLE_EQ(board()->value(BoardSettings::channelKey(0, BoardSettings::ChannelSquelch)).toDouble(), shown);
+    EXPECT_DOUBLE_EQ(board()->value(BoardSettings::channelKey(0, BoardSettings::ChannelSquelch)).toDouble(),
+                     shown);
 }
 
 // Each step choice moves RX A by what it reads, in and beyond the band.
@@ -696,7 +698,7 @@ TEST_F(FrontPanelEngine, MemoriesAreReloadedOnceTheirDialogCloses)
         db.exec("insert into FREQS (FREQ, CALLSIGN, COLOR) values (?, 'mem', ?)", {freq, colour});
     };
     add(145500000, "red");
-    add(2000000000, "red");  // beyond RX A's reach
+    add(2000000000, "red");   // beyond RX A's reach
     add(1766500000, "green"); // beyond the highest centre, within RX A's reach
     FrontPanel& w = attached();
     add(146000000, "blue"); // stored while the window runs, e.g. by the dialog
@@ -711,9 +713,9 @@ TEST_F(FrontPanelEngine, MemoriesAreReloadedOnceTheirDialogCloses)
         ASSERT_FALSE(memories.contains(mark.frequency)) << "listed twice: " << mark.frequency;
         memories.insert(mark.frequency, mark.labelColor);
     }
-    EXPECT_EQ(memories, (QMap<qint64, QColor>{{145500000, QColor("red")},
-                                              {146000000, QColor("blue")},
-                                              {1766500000, QColor("green")}}));
+    EXPECT_EQ(memories,
+              (QMap<qint64, QColor>{
+                  {145500000, QColor("red")}, {146000000, QColor("blue")}, {1766500000, QColor("green")}}));
     EXPECT_EQ(refreshed.count(), 1);
 }
 

@@ -34,8 +34,7 @@ constexpr int kCarrierHz = 2000;
 constexpr double kDepth = 0.5;
 constexpr int kStretchMs = 4000;
 // Where the samples come from.
-enum class Source
-{
+enum class Source {
     Driver,   // a receiver behind the driver interface
     Server,   // a remote server's stream through the remote back-end
     Recording // a raw-RF recording of blocks of 4096 samples
@@ -55,24 +54,15 @@ void PrintTo(const RateCase& c, std::ostream* os)
 }
 
 const RateCase kRates[] = {
-    {"Driver8kRxA", 8000, false, Source::Driver},
-    {"Driver8kBoth", 8000, true, Source::Driver},
-    {"Driver16kRxA", 16000, false, Source::Driver},
-    {"Driver16kBoth", 16000, true, Source::Driver},
-    {"Driver48kRxA", 48000, false, Source::Driver},
-    {"Driver48kBoth", 48000, true, Source::Driver},
-    {"Driver192kRxA", 192000, false, Source::Driver},
-    {"Driver192kBoth", 192000, true, Source::Driver},
-    {"Driver250kRxA", 250000, false, Source::Driver},
-    {"Driver250kBoth", 250000, true, Source::Driver},
-    {"Driver1024kRxA", 1024000, false, Source::Driver},
-    {"Driver1024kBoth", 1024000, true, Source::Driver},
-    {"Driver2048kRxA", 2048000, false, Source::Driver},
-    {"Driver2048kBoth", 2048000, true, Source::Driver},
-    {"Server8kRxA", 8000, false, Source::Server},
-    {"Server8kBoth", 8000, true, Source::Server},
-    {"Recording8kRxA", 8000, false, Source::Recording},
-    {"Recording8kBoth", 8000, true, Source::Recording},
+    {"Driver8kRxA", 8000, false, Source::Driver},       {"Driver8kBoth", 8000, true, Source::Driver},
+    {"Driver16kRxA", 16000, false, Source::Driver},     {"Driver16kBoth", 16000, true, Source::Driver},
+    {"Driver48kRxA", 48000, false, Source::Driver},     {"Driver48kBoth", 48000, true, Source::Driver},
+    {"Driver192kRxA", 192000, false, Source::Driver},   {"Driver192kBoth", 192000, true, Source::Driver},
+    {"Driver250kRxA", 250000, false, Source::Driver},   {"Driver250kBoth", 250000, true, Source::Driver},
+    {"Driver1024kRxA", 1024000, false, Source::Driver}, {"Driver1024kBoth", 1024000, true, Source::Driver},
+    {"Driver2048kRxA", 2048000, false, Source::Driver}, {"Driver2048kBoth", 2048000, true, Source::Driver},
+    {"Server8kRxA", 8000, false, Source::Server},       {"Server8kBoth", 8000, true, Source::Server},
+    {"Recording8kRxA", 8000, false, Source::Recording}, {"Recording8kBoth", 8000, true, Source::Recording},
 };
 
 // Longer than any run of the test: the stream or the playback never ends during it.
@@ -88,15 +78,8 @@ std::complex<float> carrier(long n, int rate)
 // The carrier as a server streams it: a frame of 1024 samples when it is due.
 fakeserver::StreamScript serverStream(int rate)
 {
-    fakeserver::StreamScript script;
-    script.paceMs = 1000 * kServerBlock / rate;
-    std::vector<std::complex<float>> samples(kServerBlock);
-    for (long n = 0; n < long(kSourceSeconds * rate);) {
-        for (auto& sample : samples)
-            sample = carrier(n++, rate);
-        script.pieces.push_back(fakeserver::iqFrame(samples));
-    }
-    return script;
+    return fakeserver::pacedIqStream(rate, long(kSourceSeconds * rate), kServerBlock,
+                                     [rate](long n) { return carrier(n, rate); });
 }
 
 class ReceiverRates : public MonitoredSoundTest, public ::testing::WithParamInterface<RateCase>
@@ -180,7 +163,8 @@ TEST_P(ReceiverRates, AtItsOwnPaceNothingIsDroppedAndTheToneGoesOnUnbroken)
     // breaks before the next fetch comes.
     const std::vector<float> heard = listenUnbroken(long(kRate));
     EXPECT_GT(tone::typicalToneAmplitude(heard, kRate, amsignal::kToneHz), 0.05);
-    expectNothingDroppedAtPace(output, [this] { return engine->multiSdr->blocksDroppedForDelay(); }, kStretchMs);
+    expectNothingDroppedAtPace(
+        output, [this] { return engine->multiSdr->blocksDroppedForDelay(); }, kStretchMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverRates, ::testing::ValuesIn(kRates),

@@ -1,4 +1,5 @@
 #include "SoundCapture.h"
+#include "WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -74,6 +75,19 @@ bool SoundCapture::start()
         QThread::msleep(5);
     }
     return false;
+}
+
+std::vector<float> SoundCapture::leftUntil(const std::function<bool()>& done, int boundMs)
+{
+    std::vector<float> left;
+    waitFor(
+        [&] {
+            const std::vector<float> more = takeNew().left;
+            left.insert(left.end(), more.begin(), more.end());
+            return done();
+        },
+        boundMs);
+    return left;
 }
 
 StereoRecording SoundCapture::stop()

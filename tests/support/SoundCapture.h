@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
 #include <vector>
 
 // What a capture recorded: 16-bit stereo frames scaled to -1..1.
@@ -42,6 +44,9 @@ public:
     bool start();
     // What was recorded since start or the previous take; recording goes on.
     StereoRecording takeNew();
+    // Records on, serving the events, until done() holds (at most boundMs), and
+    // returns the left channel of what came meanwhile.
+    std::vector<float> leftUntil(const std::function<bool()>& done, int boundMs);
     // Stops recording and returns what takeNew would have returned.
     StereoRecording stop();
 

@@ -357,9 +357,8 @@ bool World::switchChannel(const Step& step, QString* failure)
     if (!on && playing && !anyOn())
         return playbackEnded(endsBefore, failure);
     if (refused) {
-        const bool followed = waitFor([&] {
-            return startsFailed.count() > failuresBefore && engine->engineState() == 0 && !anyOn();
-        });
+        const bool followed = waitFor(
+            [&] { return startsFailed.count() > failuresBefore && engine->engineState() == 0 && !anyOn(); });
         if (remote)
             remote->serveStreams();
         if (!followed)
@@ -414,8 +413,9 @@ void World::checkSessionReturns()
     }
     if (!back)
         stepBroke[QStringLiteral("after the link returns, the session runs")] =
-            remote->sessionOpen() ? QStringLiteral("a chat message sent on the session never reached the window")
-                                  : QStringLiteral("reception started, the session stream did not");
+            remote->sessionOpen()
+                ? QStringLiteral("a chat message sent on the session never reached the window")
+                : QStringLiteral("reception started, the session stream did not");
 }
 
 void World::storeMemory(int channel)
@@ -571,7 +571,8 @@ bool World::startPlayback(bool programs, QString* failure)
         return false;
     }
     if (!waitFor([&] {
-            return engine->engineState() == 4 || (playbackStops.count() > endsBefore && engine->engineState() == 0);
+            return engine->engineState() == 4 ||
+                   (playbackStops.count() > endsBefore && engine->engineState() == 0);
         })) {
         *failure = QStringLiteral("the playback did not start (state %1)").arg(engine->engineState());
         return false;
@@ -719,7 +720,9 @@ bool World::fromServer(const Step& step, QString* failure)
         notices.push_back({QStringLiteral("Le flux du recepteur s'est arrete"), true,
                            QStringLiteral("an ended stream is told once")});
         remote->endStream();
-        if (!waitFor([&] { return streamsEnded.count() > endsBefore && engine->engineState() == 0 && !anyOn(); })) {
+        if (!waitFor([&] {
+                return streamsEnded.count() > endsBefore && engine->engineState() == 0 && !anyOn();
+            })) {
             *failure = QStringLiteral("reception did not end with the stream");
             return false;
         }
@@ -808,7 +811,8 @@ void World::calibrate(const Step& step)
                                                            step.value);
         typedLive = !playing;
         if (playing)
-            notices.push_back({QStringLiteral("Un enregistrement est en cours de lecture"), false, QString()});
+            notices.push_back(
+                {QStringLiteral("Un enregistrement est en cours de lecture"), false, QString()});
         break;
     case Kind::CalibrateOk:
     case Kind::CalibrateCancel:
