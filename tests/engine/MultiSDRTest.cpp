@@ -378,6 +378,13 @@ TEST_P(MultiSDRRecording, OnlyABlockWithAnOpenSideIsRecorded)
                (!c.squelchedA || engine.multiSdr->getRFLevel(0) < closed) &&
                (!c.squelchedB || engine.multiSdr->getRFLevel(1) < closed);
     }));
+    // The level starts above the squelch and falls to the receiver's: a block the
+    // mixing thread judged open just before it fell may still be on its way to the
+    // recorder, and a recording started then rightly takes it. The recording starts
+    // once the blocks on their way then have reached the output (one in the mixing
+    // thread, at most two in the audio queue).
+    const qint64 judged = engine.audioOutput->blocksDiscarded();
+    ASSERT_TRUE(waitFor([&] { return engine.audioOutput->blocksDiscarded() >= judged + 4; }));
 
     engine.startMp3Recording();
     const qint64 before = engine.audioOutput->blocksDiscarded();
