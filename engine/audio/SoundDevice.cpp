@@ -170,19 +170,18 @@ void SoundDevice::run()
         setState(State::Ended);
         if (fed == Fed::LockKept) {
             // Qt left the sound server's lock held by this thread: the thread gives it
-            // back, and the back-end serves the next opening. Were it not counted, a lock
-            // whose owner has ended would abort the next to take it: the thread would
-            // stay, and with it the lock.
+            // back, so that Qt's back-end can let go of the ended server and connect
+            // again. The output itself is never touched again (not even to close it):
+            // its stream belongs to the connection Qt's back-end then releases, with
+            // the main loop its closing would lock. The thread stays, held.
             const int given = SoundServerLock::releaseHeldByThisThread();
             QLogger::logError(LogModule,
                               QStringLiteral("SoundDevice::run() Qt's sound system failed a write "
                                              "and kept the sound server's lock on %1, given back %2 times")
                                   .arg(m_name)
                                   .arg(given));
-            if (given == 0) {
-                for (;;)
-                    QThread::sleep(60);
-            }
+            for (;;)
+                QThread::sleep(60);
         }
         break;
     }

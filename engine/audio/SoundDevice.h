@@ -20,7 +20,8 @@
 // server's lock still held; so the device writes no more than Qt says it has room for,
 // and takes a stream whose room reads below 0 (Qt's answer once the server has ended
 // it, for ever) as ended. Should the stream end between the two calls all the same,
-// the thread gives the lock back (SoundServerLock.h) before it ends.
+// the thread gives the lock back (SoundServerLock.h) and stays, never touching that
+// output again: Qt's back-end frees the ended connection's main loop meanwhile.
 class SoundDevice : public QThread
 {
     Q_OBJECT
