@@ -19,6 +19,7 @@
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
 #include "tests/fixtures/fakeserver/SessionMessages.h"
 #include "tests/hardware/RemoteTestServer.h"
+#include "tests/sound/ReceiverRateTable.h"
 
 #include "engine/Controller.h"
 #include "engine/MultiSDR.h"
@@ -49,28 +50,8 @@
 
 namespace {
 
-enum class Source { Driver, Server, Recording };
-
-struct Receiver
-{
-    const char* name;
-    int rate;
-    bool bothChannels;
-    Source source;
-};
-
-// The sound tests' rate table.
-const Receiver kReceivers[] = {
-    {"Driver8kRxA", 8000, false, Source::Driver},       {"Driver8kBoth", 8000, true, Source::Driver},
-    {"Driver16kRxA", 16000, false, Source::Driver},     {"Driver16kBoth", 16000, true, Source::Driver},
-    {"Driver48kRxA", 48000, false, Source::Driver},     {"Driver48kBoth", 48000, true, Source::Driver},
-    {"Driver192kRxA", 192000, false, Source::Driver},   {"Driver192kBoth", 192000, true, Source::Driver},
-    {"Driver250kRxA", 250000, false, Source::Driver},   {"Driver250kBoth", 250000, true, Source::Driver},
-    {"Driver1024kRxA", 1024000, false, Source::Driver}, {"Driver1024kBoth", 1024000, true, Source::Driver},
-    {"Driver2048kRxA", 2048000, false, Source::Driver}, {"Driver2048kBoth", 2048000, true, Source::Driver},
-    {"Server8kRxA", 8000, false, Source::Server},       {"Server8kBoth", 8000, true, Source::Server},
-    {"Recording8kRxA", 8000, false, Source::Recording}, {"Recording8kBoth", 8000, true, Source::Recording},
-};
+using soundrates::Receiver;
+using soundrates::Source;
 
 constexpr int kCarrierHz = 2000;
 constexpr double kDepth = 0.5;
@@ -223,7 +204,7 @@ int main(int argc, char** argv)
     std::fprintf(figures, "%-16s %8s %7s %7s %9s %9s %6s %8s %6s\n", "receiver", "first ms", "breaks",
                  ">=100ms", "longest", "lost ms", "drops", "openings", "told");
     int failures = 0;
-    for (const Receiver& r : kReceivers) {
+    for (const Receiver& r : soundrates::kReceivers) {
         if (!selected(r, names))
             continue;
         if (!measure(r, seconds)) {

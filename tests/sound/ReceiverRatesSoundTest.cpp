@@ -7,6 +7,7 @@
 #include "tests/engine/RawRfTestFiles.h"
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
 #include "tests/hardware/RemoteTestServer.h"
+#include "tests/sound/ReceiverRateTable.h"
 
 #include "engine/Controller.h"
 #include "engine/MultiSDR.h"
@@ -26,6 +27,14 @@
 #include <memory>
 #include <ostream>
 
+// Each row named in the test's output (found with the row's type).
+namespace soundrates {
+void PrintTo(const Receiver& c, std::ostream* os)
+{
+    *os << c.name;
+}
+} // namespace soundrates
+
 namespace {
 
 constexpr double kRate = 48000;
@@ -33,37 +42,8 @@ constexpr double kRate = 48000;
 constexpr int kCarrierHz = 2000;
 constexpr double kDepth = 0.5;
 constexpr int kStretchMs = 4000;
-// Where the samples come from.
-enum class Source {
-    Driver,   // a receiver behind the driver interface
-    Server,   // a remote server's stream through the remote back-end
-    Recording // a raw-RF recording of blocks of 4096 samples
-};
-
-struct RateCase
-{
-    const char* name;
-    int rate;
-    bool bothChannels;
-    Source source;
-};
-
-void PrintTo(const RateCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-const RateCase kRates[] = {
-    {"Driver8kRxA", 8000, false, Source::Driver},       {"Driver8kBoth", 8000, true, Source::Driver},
-    {"Driver16kRxA", 16000, false, Source::Driver},     {"Driver16kBoth", 16000, true, Source::Driver},
-    {"Driver48kRxA", 48000, false, Source::Driver},     {"Driver48kBoth", 48000, true, Source::Driver},
-    {"Driver192kRxA", 192000, false, Source::Driver},   {"Driver192kBoth", 192000, true, Source::Driver},
-    {"Driver250kRxA", 250000, false, Source::Driver},   {"Driver250kBoth", 250000, true, Source::Driver},
-    {"Driver1024kRxA", 1024000, false, Source::Driver}, {"Driver1024kBoth", 1024000, true, Source::Driver},
-    {"Driver2048kRxA", 2048000, false, Source::Driver}, {"Driver2048kBoth", 2048000, true, Source::Driver},
-    {"Server8kRxA", 8000, false, Source::Server},       {"Server8kBoth", 8000, true, Source::Server},
-    {"Recording8kRxA", 8000, false, Source::Recording}, {"Recording8kBoth", 8000, true, Source::Recording},
-};
+using soundrates::Source;
+using RateCase = soundrates::Receiver;
 
 // Longer than any run of the test: the stream or the playback never ends during it.
 constexpr double kSourceSeconds = 90;
@@ -167,7 +147,7 @@ TEST_P(ReceiverRates, AtItsOwnPaceNothingIsDroppedAndTheToneGoesOnUnbroken)
         output, [this] { return engine->multiSdr->blocksDroppedForDelay(); }, kStretchMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverRates, ::testing::ValuesIn(kRates),
+INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverRates, ::testing::ValuesIn(soundrates::kReceivers),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
 } // namespace
