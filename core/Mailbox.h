@@ -178,9 +178,12 @@ private:
         }
         m_deliver(std::move(newest), postings);
         if (more) {
-            const qint64 now = m_clock();
-            m_pace.arrive(now);
-            m_timer->start(int(std::max<qint64>(1, m_pace.dueInMs(now))));
+            // What is left is due an interval after this delivery began, at
+            // once when the delivery itself lasted that long: either way the
+            // timer serves it, so that the thread serves its other events in
+            // between.
+            m_pace.hold();
+            m_timer->start(int(std::max<qint64>(1, m_pace.dueInMs(m_clock()))));
         }
     }
 

@@ -25,6 +25,9 @@ public:
     // True when something is held and the interval after the last pass is over
     // at nowMs: it passes now.
     bool takeDue(int64_t nowMs);
+    // Something came that waits for takeDue even when its interval is already
+    // over (what a pass left for the next one): held, never passed here.
+    void hold(int64_t count = 1) { m_held += count; }
     bool isHolding() const { return m_held > 0; }
     // Milliseconds from nowMs until what is held is due (0 when it is).
     int64_t dueInMs(int64_t nowMs) const;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the threaded tests (engine, sound, sound-server faults, remote
-# streams, map and GPS, receiver back-ends and serial link, end to end, scripts, main window with its
-# side threads and accessory link) with ThreadSanitizer in a second build and
+# Builds the threaded tests (the core's mailbox and thread helpers, engine,
+# sound, sound-server faults, remote streams, map and GPS, receiver back-ends
+# and serial link, end to end, scripts, main window with its side threads and
+# accessory link) with ThreadSanitizer in a second build and
 # runs them once, with sound servers of their own. Any report fails the run;
 # tests/tsan.supp silences third-party code only. One program must be reported
 # (tests/racecontrol): a stage that no longer sees a race across Qt's event
@@ -11,7 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARNX_TSAN_BUILD:-$root/build/tsan}
 step=${1:-all}
-programs=(test_engine test_sound test_soundserver test_srvlib test_map test_hardware test_e2e test_scripting test_mainwindow)
+programs=(test_core test_engine test_sound test_soundserver test_srvlib test_map test_hardware test_e2e test_scripting test_mainwindow)
 
 if [ "$step" != run ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -144,6 +144,49 @@ TEST(Mailbox, AListMailboxDeliversTheNewestOfWhatCameAFewAtATimeInOrder)
     EXPECT_EQ(delivered, expected);
 }
 
+// A delivery that lasts an interval or longer (a loaded machine, a slow
+// window): what it leaves in the box, or what came meanwhile, is due at once
+// and delivered after it, and the box goes on delivering what comes later.
+TEST(Mailbox, WhatADeliveryLeavesIsDeliveredHoweverLongTheDeliveryLasts)
+{
+    constexpr qint64 I = 100;
+    for (const qint64 lasts : {I, I + 1, 3 * I}) {
+        SCOPED_TRACE(testing::Message() << "a delivery of " << lasts << " ms");
+        qint64 now = 1000;
+
+        // A mailbox of lists, one item per delivery: three wait after the first.
+        QList<int> listed;
+        Mailbox<QList<int>> lists(I, [&](QList<int> items, qint64) {
+            listed += items;
+            now += lasts;
+        });
+        lists.deliverAsLists(10, 1);
+        lists.setClock([&] { return now; });
+        lists.post({1, 2, 3, 4});
+        EXPECT_TRUE(waitFor([&] { return listed.size() == 4; })) << listed.size() << " of 4 delivered";
+        now += 10 * I;
+        lists.post({5});
+        EXPECT_TRUE(waitFor([&] { return listed.size() == 5; })) << "a later posting is not delivered";
+        EXPECT_EQ(listed, (QList<int>{1, 2, 3, 4, 5}));
+
+        // The newest only: another thread posts during the delivery.
+        std::vector<int> newest;
+        Mailbox<int> box(I, [&](int value, qint64) {
+            newest.push_back(value);
+            now += lasts;
+            if (value == 1)
+                std::thread([&] { box.post(2); }).join();
+        });
+        box.setClock([&] { return now; });
+        box.post(1);
+        EXPECT_TRUE(waitFor([&] { return newest.size() == 2; }));
+        now += 10 * I;
+        box.post(3);
+        EXPECT_TRUE(waitFor([&] { return newest.size() == 3; })) << "a later posting is not delivered";
+        EXPECT_EQ(newest, (std::vector<int>{1, 2, 3}));
+    }
+}
+
 // Closed (its owner going while it still serves events): what was held is
 // never delivered, and later postings are dropped, from any thread.
 TEST(Mailbox, NothingIsDeliveredOnceItIsClosed)
