@@ -229,6 +229,13 @@ public:
     void spot(const char* name, double latitude, double longitude, double frequencyMHz,
               int lifeTimeMinutes) override;
     void updateIndicator(const char* name, const char* unit, double value) override;
+    // The server offers no session (refused, or ended by the server): told
+    // (MSG_VantorSessionUnavailable), the channels stay as they are.
+    void sessionUnavailable() override;
+    // How many times MSG_VantorSessionUnavailable was emitted: a window
+    // attached after the first (the session is asked for as the receiver is
+    // attached) tells it then. On the window's thread.
+    int sessionUnavailableTold() const { return sessionUnavailableEmitted; }
 
 public slots:
     // Reports the level in force (MSG_SquelchLevelSet), whoever asked for it.
@@ -265,6 +272,9 @@ signals:
     void MSG_VantorTxtMsg(QString from, QString msg);
     void MSG_VantorSpot(QString name, double latitude, double longitude, double freqMHZ, int lifeTime);
     void MSG_VantorUpdateIndicator(QString name, double value);
+    // The server offers no session: no chat, spots nor indicator values come;
+    // reception goes on. Once until a session has run again.
+    void MSG_VantorSessionUnavailable();
     // The receiver's stream ended (a remote server ended or dropped it): reception
     // ended and both channels were switched off; emitted once for each such end.
     void MSG_ReceiverStreamEnded();
@@ -418,6 +428,7 @@ private:
         SessionDeliveryMs, [this](QList<SessionEvent> events, qint64) { deliverSessionEvents(events); }, this};
     void deliverSessionEvents(const QList<SessionEvent>& events);
     qint64 leftOutReported = 0;           // window thread
+    int sessionUnavailableEmitted = 0;    // window thread
     Pace leftOutReports{PeerLogEveryMs};  // window thread
     Demodulator* demodulator[ChannelCount] = {nullptr, nullptr}; // under demodLock
     std::atomic<int> lastState{0};

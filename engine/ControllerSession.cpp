@@ -117,6 +117,15 @@ void Controller::linkLost()
                          false}});
 }
 
+void Controller::sessionUnavailable()
+{
+    sessionEvents.post({{[this] {
+                             ++sessionUnavailableEmitted;
+                             emit MSG_VantorSessionUnavailable();
+                         },
+                         false}});
+}
+
 void Controller::txtMsg(const char* from, const char* msg)
 {
     const QString sender = localText(from);

@@ -15,6 +15,10 @@
         <translation>The receiver %1 could not be started: reception is off.</translation>
     </message>
     <message>
+        <source>Le serveur %1 n&apos;offre pas de session : chat, spots et indicateurs indisponibles</source>
+        <translation>The server %1 offers no session: chat, spots and indicators are unavailable</translation>
+    </message>
+    <message>
         <source>Bandes</source>
         <translation>Bands</translation>
     </message>

@@ -212,6 +212,8 @@ private:
     void tellStreamEnded();
     // Tells the user that the receiver did not start, one box at a time.
     void tellReceiverDidNotStart();
+    // Tells the user that the remote receiver's server offers no session, naming it.
+    void tellSessionUnavailable();
     // A notice in box, unless the one it holds is still open: then only logged.
     void tellOnce(QPointer<QMessageBox>& box, const QString& text, const QString& logLine);
     // Reloads the personal memories RX A can reach into the bookmark store.
@@ -274,6 +276,8 @@ private:
     QPointer<QMessageBox> streamEndedBox;
     // The box that tells of a receiver that did not start, while it is open.
     QPointer<QMessageBox> notStartedBox;
+    // The box that tells of a server that offers no session, while it is open.
+    QPointer<QMessageBox> noSessionBox;
     // Keeps the rows that the bookmarks made here point to.
     BookmarkRows::Keeper* bookmarkRows = nullptr;
     qint64 lastRetunedCentre = 0;

@@ -25,6 +25,7 @@
 #include "map/geo/GeoTools.h"
 #include "mappanel/DemUI.h"
 #include "scripting/ScriptCore.h"
+#include "srvlib/SrvHttpClient.h"
 #include "srvlib/SrvServer.h"
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
@@ -560,6 +561,22 @@ void FrontPanel::tellReceiverDidNotStart()
     tellOnce(notStartedBox,
              tr("Le recepteur %1 n'a pas pu etre demarre : la reception est coupee.").arg(name),
              QStringLiteral("FrontPanel: the receiver %1 did not start again while its notice is open")
+                 .arg(OutsideText::loggableOutsideText(name)));
+}
+
+void FrontPanel::tellSessionUnavailable()
+{
+    // The server as it calls itself, else as the user reached it.
+    auto* remote = dynamic_cast<RemoteReceiverHardware*>(controller->getReceiverHardware());
+    QString name;
+    if (remote != nullptr && remote->server() != nullptr)
+        name = QString::fromStdString(remote->server()->serverName());
+    if (name.trimmed().isEmpty() && remote != nullptr && remote->client() != nullptr)
+        name = QString::fromStdString(remote->client()->name());
+    name = OutsideText::plainOutsideText(name, OutsideText::MaxLineChars);
+    tellOnce(noSessionBox,
+             tr("Le serveur %1 n'offre pas de session : chat, spots et indicateurs indisponibles").arg(name),
+             QStringLiteral("FrontPanel: the server %1 offers no session again while its notice is open")
                  .arg(OutsideText::loggableOutsideText(name)));
 }
 

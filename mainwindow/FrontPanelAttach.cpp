@@ -217,9 +217,15 @@ void FrontPanel::attachRemoteReceiver()
             Qt::QueuedConnection);
     connect(controller, &Controller::MSG_VantorLinkLost, this, &FrontPanel::SLOT_VantorConnectionLost,
             Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_VantorSessionUnavailable, this, &FrontPanel::tellSessionUnavailable,
+            Qt::QueuedConnection);
     // Without a session the server's last values are no longer live.
-    for (auto ended : {&Controller::MSG_VantorLinkLost, &Controller::MSG_VantorLinkClosed})
+    for (auto ended : {&Controller::MSG_VantorLinkLost, &Controller::MSG_VantorLinkClosed,
+                       &Controller::MSG_VantorSessionUnavailable})
         connect(controller, ended, indicators, &IndicatorPanel::SLOT_sessionEnded, Qt::QueuedConnection);
+    // Refused as the receiver was attached, before this window was.
+    if (controller->sessionUnavailableTold() > 0)
+        tellSessionUnavailable();
     auto* remote = dynamic_cast<RemoteReceiverHardware*>(controller->getReceiverHardware());
     BookmarkRows::loadRemote(remote != nullptr ? remote->server() : nullptr, bookmarkRows);
 }

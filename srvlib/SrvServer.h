@@ -125,6 +125,10 @@ private:
 
     std::atomic<VantorCBHandler*> m_handler{nullptr};
     std::atomic<bool> m_sessionRunning{false};
+    // The running session stream has brought a message (it was not refused).
+    std::atomic<bool> m_sessionBroughtMessages{false};
+    // sessionUnavailable was called, and no session stream has run since.
+    std::atomic<bool> m_unavailableTold{false};
     std::atomic<bool> m_closeRequested{false};
     StreamThread m_sessionThread{"srvstream_thread"}; // last: stopped before the members it uses go
 };

@@ -51,6 +51,7 @@ void SrvServer::startSessionStream()
     handlers.session = &SrvServer::sessionFrame;
     handlers.sessionUser = this;
     m_closeRequested.store(false);
+    m_sessionBroughtMessages.store(false);
     m_sessionRunning.store(true);
     StreamThread::Transfer transfer{m_client, "sessions/datas", true, StreamKind::Session};
     if (!m_sessionThread.start(transfer, handlers, nullptr, [this] { sessionStreamEnded(); }))
@@ -76,19 +77,33 @@ void SrvServer::markClosing()
 
 int SrvServer::sessionFrame(int32_t type, const char* payload, size_t length, void* self)
 {
-    return static_cast<SrvServer*>(self)->dispatchMessage(type, payload, length);
+    auto* server = static_cast<SrvServer*>(self);
+    server->m_sessionBroughtMessages.store(true);
+    return server->dispatchMessage(type, payload, length);
 }
 
 void SrvServer::sessionStreamEnded()
 {
     m_sessionRunning.store(false);
+    const bool ran = m_sessionBroughtMessages.load();
+    if (ran)
+        m_unavailableTold.store(false);
     VantorCBHandler* handler = m_handler.load();
     if (handler == nullptr)
         return;
-    if (m_closeRequested.load())
+    if (m_closeRequested.load() || m_sessionThread.stopRequested()) {
+        // Ended by this program (a close, a new start).
         handler->linkClosed();
-    else
+    } else if (ran && !m_sessionThread.completed()) {
+        // Broken or silent: the server or the network is gone.
         handler->linkLost();
+    } else if (!m_unavailableTold.exchange(true)) {
+        // Refused, never opened or ended by the server: the I/Q stream may
+        // well go on, and listening with it.
+        handler->sessionUnavailable();
+    } else {
+        std::fprintf(stderr, "SrvServer: the server still offers no session\n");
+    }
 }
 
 int SrvServer::dispatchMessage(int32_t type, const char* payload, size_t length)

@@ -20,6 +20,7 @@ bool StreamThread::start(const Transfer& transfer, StreamHandlers handlers, Befo
     handlers.stopUser = this;
     m_parser = std::make_unique<StreamFrameParser>(transfer.kind, handlers);
     m_stop.store(false);
+    m_completed.store(false);
     try {
         m_thread = std::thread(&StreamThread::run, this, transfer, std::move(before), std::move(after));
     } catch (const std::system_error&) {
@@ -50,9 +51,9 @@ void StreamThread::run(Transfer transfer, BeforeTransfer before, AfterTransfer a
 {
     nameCurrentThread(m_name);
     const bool go = !before || before();
-    if (go && transfer.client != nullptr)
-        runStreamTransfer(*transfer.client, transfer.path, transfer.sealed, *m_parser,
-                          StreamStopCheck{&StreamThread::stopCheck, this}, m_name);
+    m_completed.store(go && transfer.client != nullptr &&
+                      runStreamTransfer(*transfer.client, transfer.path, transfer.sealed, *m_parser,
+                                        StreamStopCheck{&StreamThread::stopCheck, this}, m_name));
     m_parser.reset(); // frees the receive buffer at once; a new start makes a new one
     if (after)
         after();

@@ -27,7 +27,8 @@ public:
         StreamKind kind = StreamKind::IQ;
     };
     // Run on the stream's thread: before the transfer (false skips it), and
-    // once the transfer has returned and the parser is freed.
+    // once the transfer has returned and the parser is freed (completed()
+    // then tells how it ended).
     using BeforeTransfer = std::function<bool()>;
     using AfterTransfer = std::function<void()>;
 
@@ -49,6 +50,9 @@ public:
     // A run was started and not joined yet (it may have ended).
     bool hasRun() const { return m_thread.joinable(); }
     bool isStreamThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
+    // The last run's transfer ran with status 200 and the server ended it
+    // without error (not refused, broken, fallen silent or stopped).
+    bool completed() const { return m_completed.load(); }
 
 private:
     void run(Transfer transfer, BeforeTransfer before, AfterTransfer after);
@@ -56,6 +60,7 @@ private:
 
     const char* m_name;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_completed{false};
     std::unique_ptr<StreamFrameParser> m_parser;
     std::thread m_thread;
 };

@@ -6,9 +6,10 @@
 class VantorCBHandler
 {
 public:
-    // The session stream ended after a close was requested.
+    // The session stream ended after a close (or a new start) was requested.
     virtual void linkClosed() {}
-    // The session stream ended (or could not be opened) without a close request.
+    // A session stream that ran (its messages came) broke or fell silent
+    // without a close request: the server or the network is gone.
     virtual void linkLost() {}
     virtual void txtMsg(const char* from, const char* msg) { (void)from, (void)msg; }
     virtual void spot(const char* name, double latitude, double longitude, double frequencyMHz,
@@ -20,6 +21,11 @@ public:
     {
         (void)name, (void)unit, (void)value;
     }
+    // The server offers no session: its session stream was refused, could
+    // not be opened, brought no message, or the server ended it, without a
+    // close request. Called once, then not again until a session stream has
+    // run (brought a message) since.
+    virtual void sessionUnavailable() {}
 
 protected:
     ~VantorCBHandler() = default;

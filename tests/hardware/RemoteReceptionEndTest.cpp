@@ -80,6 +80,7 @@ protected:
     QueuedSpy onOff{&engine, &Controller::MSG_ChannelTurnedOnOff};
     QueuedSpy streamEnded{&engine, &Controller::MSG_ReceiverStreamEnded};
     QueuedSpy linkLost{&engine, &Controller::MSG_VantorLinkLost};
+    QueuedSpy noSession{&engine, &Controller::MSG_VantorSessionUnavailable};
 };
 
 // The I/Q stream ends (the server ended or dropped it, or it fell silent) while
@@ -120,9 +121,9 @@ TEST_F(RemoteReceptionEnd, AnEndedIqStreamSwitchesTheChannelsOffWithAMessageAndM
     }
 }
 
-// A restart ends both transfers: the lost session switches the channels off
-// (its own box); reception that then brings nothing ends all the same, so that
-// "Marche", once the server is back, asks for a new stream.
+// A restart ends both transfers: the ended I/Q stream ends reception (its
+// own notice), the ended session is told as a server without a session, not
+// as a lost link; "Marche", once the server is back, asks for a new stream.
 TEST_F(RemoteReceptionEnd, AServerRestartEndsReceptionAndMarcheStartsANewStream)
 {
     start(liveIqStream());
@@ -133,8 +134,8 @@ TEST_F(RemoteReceptionEnd, AServerRestartEndsReceptionAndMarcheStartsANewStream)
     server.peer.endStream("sessions/datas");
     server.peer.endStream(server.rawPath());
     expectReceptionEnded();
-    EXPECT_TRUE(waitFor([&] { return linkLost.count() == 1; }));
-    EXPECT_LE(streamEnded.count(), 1);
+    EXPECT_TRUE(waitFor([&] { return streamEnded.count() == 1 && noSession.count() == 1; }));
+    EXPECT_EQ(linkLost.count(), 0);
 
     receive();
 }
@@ -173,8 +174,8 @@ TEST_F(RemoteReceptionEnd, ArretAPlaybackAndTheCloseActWhileTheServerTrickles)
     EXPECT_TRUE(engine.shutdown()) << "the engine thread stayed in its fetch";
 }
 
-// A session that falls silent is a lost link: the channels go off and the
-// user is told, as when the server ends it.
+// A running session that falls silent is a lost link: the channels go off
+// and the user is told.
 TEST_F(RemoteReceptionEnd, ASilentSessionIsALostLink)
 {
     ShortStreamSilence bounds(1000, kIQSilenceBoundMs);

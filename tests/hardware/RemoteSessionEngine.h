@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/fixtures/fakeserver/FrameBuilder.h"
+#include "tests/fixtures/fakeserver/SessionMessages.h"
 #include "tests/hardware/RemoteTestServer.h"
 
 #include "TempWorkDir.h"
@@ -10,8 +12,18 @@
 
 #include <gtest/gtest.h>
 
+// A session stream that runs: held open after its first message, a keep-alive.
+inline fakeserver::StreamScript runningSession()
+{
+    fakeserver::StreamScript held;
+    held.pieces = {fakeserver::sessionFrame(fakeserver::aliveMessage())};
+    held.holdOpen = true;
+    return held;
+}
+
 // An engine (no sound device) whose receiver is a stream of the fake server,
-// with the session stream held open so the test can push session traffic.
+// with the session stream held open so the test can push session traffic
+// (a session that runs: its first message, a keep-alive, has come).
 // Derived fixtures script their other replies, then call attachEngine().
 class RemoteSessionEngine : public ::testing::Test
 {
@@ -25,12 +37,11 @@ protected:
 
     void attachEngine()
     {
-        fakeserver::StreamScript held;
-        held.holdOpen = true;
-        server.peer.setStream("sessions/datas", held);
+        server.peer.setStream("sessions/datas", runningSession());
         engine.setReceiverHardware(&receiver);
         ASSERT_TRUE(server.peer.waitForOpenStream("sessions/datas", kWaitBoundMs));
     }
+
     void TearDown() override { engine.shutdown(); }
 
     TempWorkDir work;

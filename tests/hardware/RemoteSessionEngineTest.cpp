@@ -1,6 +1,7 @@
 // The engine attached to a remote receiver: session messages become engine
 // signals, a lost link switches both channels off, and the engine follows the
 // remote centre, measured from its own, and the rate the server changes.
+#include "RemoteSessionEngine.h"
 #include "RemoteTestServer.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
@@ -51,6 +52,8 @@ protected:
                              events << QStringLiteral("channel %1 %2").arg(channel).arg(on ? "on" : "off");
                          });
         QObject::connect(&engine, &Controller::MSG_VantorLinkLost, &context, [this] { events << "lost"; });
+        QObject::connect(&engine, &Controller::MSG_VantorSessionUnavailable, &context,
+                         [this] { events << "no session"; });
         QObject::connect(
             &engine, &Controller::MSG_ChannelizerIsRetuned, &context,
             [this](qlonglong centre, float offset, int channel) {
@@ -63,9 +66,7 @@ protected:
     // the receiver's centre and RX B 3 kHz below it; the centre.
     qint64 attachTuned()
     {
-        StreamScript held;
-        held.holdOpen = true;
-        server.peer.setStream("sessions/datas", held);
+        server.peer.setStream("sessions/datas", runningSession());
         engine.setReceiverHardware(&receiver);
         EXPECT_EQ(engine.setRxOffset(10000, 0), 1);
         EXPECT_EQ(engine.setRxOffset(-3000, 1), 1);
@@ -90,8 +91,13 @@ TEST_F(RemoteSessionEngineTest, SessionMessagesBecomeSignalsAndALostLinkSwitches
     script.pieces = {sessionFrame(textMessage("BOB", QString::fromUtf8("73 de F4XYZ, été").toStdString())),
                      sessionFrame(spotMessage("F4XYZ", "48.5", "-1.25", "145.5", "15")),
                      sessionFrame(indicatorMessage("SWR", "ratio", "1.5"))};
+    // Then the connection breaks: a frame that is none.
+    FrameFields broken;
+    broken.type = FrameFields::Session;
+    broken.magic = FrameFields::kMagic + 1;
+    script.pieces.push_back(buildFrame(broken));
     script.paceMs = 5;
-    server.peer.setStream("sessions/datas", script); // then the server ends the stream
+    server.peer.setStream("sessions/datas", script);
     engine.channelOn[0] = true;
     engine.channelOn[1] = true;
 
@@ -126,7 +132,7 @@ TEST_F(RemoteSessionEngineTest, SwitchingAChannelOnStartsAnEndedSessionAgain)
     EXPECT_EQ(server.peer.countPath("sessions/datas"), opened) << "a running session started again";
 
     server.peer.endStream("sessions/datas");
-    ASSERT_TRUE(waitFor([&] { return events.contains("lost"); }));
+    ASSERT_TRUE(waitFor([&] { return events.contains("no session"); }));
     engine.turnChannelOn(1);
     EXPECT_TRUE(waitFor([&] {
         return server.peer.countPath("sessions/datas") == opened + 1 &&
@@ -134,6 +140,48 @@ TEST_F(RemoteSessionEngineTest, SwitchingAChannelOnStartsAnEndedSessionAgain)
     }));
     server.peer.pushToStream("sessions/datas", sessionFrame(textMessage("BOB", "back")));
     EXPECT_TRUE(waitFor([&] { return events.contains("txt BOB|back"); })) << events.join("; ").toStdString();
+}
+
+// A server that refuses the session (sessions off, full, or a proxy that lets
+// only some requests through) or ends it is a server without a session, not a
+// lost link: told once, the channels stay on, and each channel switched on
+// asks for the session again, without telling its refusal again until a
+// session has run.
+TEST_F(RemoteSessionEngineTest, ASessionRefusedOrEndedLeavesTheChannelsOnAndIsToldOnceUntilOneRuns)
+{
+    const std::string session = "sessions/datas";
+    server.peer.setStream(session, StreamScript{403, {"Forbidden"}});
+    engine.setReceiverHardware(&receiver);
+    ASSERT_TRUE(waitFor([&] { return events.contains("no session"); }));
+    int asked = server.peer.countPath(session);
+    for (int channel : {0, 1, 0}) {
+        SCOPED_TRACE(testing::Message() << "channel " << channel << " on");
+        engine.turnChannelOff(channel);
+        engine.turnChannelOn(channel);
+        ASSERT_TRUE(waitFor([&] {
+            return server.peer.countPath(session) == asked + 1 && !srv->isSessionStreamRunning();
+        })) << "the session was not asked for again";
+        ++asked;
+        serveEventsPast(int(2 * Controller::SessionDeliveryMs));
+        EXPECT_TRUE(engine.channelOn[channel]);
+    }
+    EXPECT_EQ(events.filter("no session").size(), 1) << events.join("; ").toStdString();
+    EXPECT_FALSE(events.contains("lost"));
+    // Only the test's own switches off.
+    EXPECT_EQ(events.filter(QRegularExpression("^channel \\d off$")).size(), 3);
+
+    // Offered again, it runs; then the server ends it: told again.
+    server.peer.setStream(session, runningSession());
+    engine.turnChannelOn(1);
+    ASSERT_TRUE(server.peer.waitForOpenStream(session, kWaitBoundMs));
+    server.peer.pushToStream(session, sessionFrame(textMessage("BOB", "here")));
+    ASSERT_TRUE(waitFor([&] { return events.contains("txt BOB|here"); }));
+    server.peer.endStream(session);
+    EXPECT_TRUE(waitFor([&] { return events.filter("no session").size() == 2; })) << events.join("; ").toStdString();
+    serveEventsPast(int(2 * Controller::SessionDeliveryMs));
+    EXPECT_TRUE(engine.channelOn[0]);
+    EXPECT_TRUE(engine.channelOn[1]);
+    EXPECT_FALSE(events.contains("lost"));
 }
 
 // A server that sends its session messages faster than anyone reads them: the

@@ -3,6 +3,7 @@
 // when its name was cut or the server refused it; a lost link is told once;
 // the server's bookmarks join the bookmark store for the window's life; its
 // indicator values reach their dials, and show none once the session ended;
+// a server that ends or refuses the session is still listened to, and told once;
 // a stream that the server ends switches RX A off and is told once, and
 // "Marche" brings the stream back with the session; a stream that does not
 // start is named with its server; the wide-band source's centre moves the
@@ -284,10 +285,11 @@ TEST_F(FrontPanelRemote, TheServersBookmarksJoinTheStoreAndAListItemThatIsNoBook
     EXPECT_EQ(remote, QStringList{"GB3VHF -1 51.2"});
 }
 
-// The server ends the session stream while RX A receives (as it does after a
-// minute without data, or a router's nightly reconnect): the channels go off,
-// the user is told, and the dial the session fed shows no value. "Marche"
-// starts the I/Q stream and the session with it: chat and values come again.
+// The server ends the session stream while RX A receives (sessions turned
+// off, a session that timed out): reception goes on, the user is told that
+// the server offers no session, naming it, and the dial the session fed shows
+// no value. "Arret" and "Marche" ask for the session again with the stream:
+// chat and values come again.
 TEST_F(FrontPanelRemote, TheSessionComesBackWithTheStreamAtMarche)
 {
     {
@@ -314,16 +316,17 @@ TEST_F(FrontPanelRemote, TheSessionComesBackWithTheStreamAtMarche)
     ASSERT_TRUE(waitFor([&] { return swr->value() == 2.5 && needleShown(*swr); }));
 
     ModalResponder answer;
-    answer.press(QMessageBox::Yes);
+    answer.press(QMessageBox::Ok);
     server.peer.endStream("sessions/datas");
-    ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1 && marche->text() == "Marche"; }));
-    EXPECT_TRUE(answer.seen()[0].text.contains("Beamhost")) << answer.seen()[0].text.toStdString();
+    ASSERT_TRUE(waitFor([&] { return answer.seen().size() == 1; }));
+    EXPECT_TRUE(answer.seen()[0].text.contains("Le serveur Site n'offre pas de session"))
+        << answer.seen()[0].text.toStdString();
     EXPECT_TRUE(waitFor([&] { return !needleShown(*swr); })) << "the last value stays shown as if live";
-    // Reception ends once the engine sees both channels off: "Marche" pressed
-    // before that (RemoteSessionEngineTest's case) would find the engine still
-    // receiving, and the check below would see the old reception, not the new.
-    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+    serveEventsPast(int(2 * Controller::SessionDeliveryMs));
+    EXPECT_TRUE(receives()) << "reception ended with the session";
 
+    QTest::mouseClick(marche, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
     const int sessionsOpened = server.peer.countPath("sessions/datas");
     QTest::mouseClick(marche, Qt::LeftButton);
     ASSERT_TRUE(waitFor(receives));
@@ -337,6 +340,61 @@ TEST_F(FrontPanelRemote, TheSessionComesBackWithTheStreamAtMarche)
     EXPECT_TRUE(waitFor([&] { return swr->value() == 1.5 && needleShown(*swr); }));
     EXPECT_TRUE(receives());
     EXPECT_EQ(answer.seen().size(), 1u);
+    EXPECT_EQ(answer.unexpected(), 0);
+}
+
+namespace {
+
+// The server serves its I/Q stream and answers 403 to the session stream,
+// from the start: the receiver is attached (and the session refused) before
+// the window is, as at the program's start.
+class FrontPanelRemoteWithoutSession : public FrontPanelRemote
+{
+protected:
+    void SetUp() override
+    {
+        keepServersLocal(*ProgramSettings::open());
+        server.peer.setStream("sessions/datas", StreamScript{403, {"Forbidden"}});
+        server.peer.setStream(server.rawPath(), liveIqStream());
+        engine.setReceiverHardware(&receiver);
+        ASSERT_TRUE(waitFor([&] { return engine.sessionUnavailableTold() == 1; }));
+    }
+};
+
+} // namespace
+
+// Such a server is listened to: at each "Marche" the I/Q stream opens and
+// RX A stays on, the session is asked for again, and the user is told once,
+// naming the server, that chat, spots and indicators are unavailable.
+TEST_F(FrontPanelRemoteWithoutSession, IsListenedToAndItsRefusalIsToldOnce)
+{
+    ModalResponder answer;
+    answer.press(QMessageBox::Ok);
+    FrontPanel window;
+    window.setController(&engine);
+    QPushButton* marche = window.receiverA()->getOnOffButton();
+    const std::string session = "sessions/datas";
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(testing::Message() << "\"Marche\" " << start);
+        const int streams = server.peer.countPath(server.rawPath());
+        const int sessions = server.peer.countPath(session);
+        QTest::mouseClick(marche, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            return server.peer.countPath(server.rawPath()) == streams + 1 &&
+                   server.peer.openStreamCount(server.rawPath()) == 1 && engine.engineState() == 1 &&
+                   server.peer.countPath(session) == sessions + 1 && !srv->isSessionStreamRunning();
+        })) << "state " << engine.engineState();
+        serveEventsPast(int(3 * Controller::SessionDeliveryMs));
+        EXPECT_EQ(marche->text(), "Arret");
+        EXPECT_TRUE(engine.channelOn[0]);
+        EXPECT_EQ(server.peer.openStreamCount(server.rawPath()), 1);
+        EXPECT_EQ(engine.engineState(), 1);
+        QTest::mouseClick(marche, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+    }
+    ASSERT_EQ(answer.seen().size(), 1u);
+    EXPECT_EQ(answer.seen()[0].text.toStdString(),
+              "Le serveur Site n'offre pas de session : chat, spots et indicateurs indisponibles");
     EXPECT_EQ(answer.unexpected(), 0);
 }
 

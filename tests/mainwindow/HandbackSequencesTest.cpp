@@ -15,8 +15,10 @@
 // channels and one begun in a playback with it, each recording is named and
 // titled after what it recorded and its elapsed time is what it recorded,
 // every memory stored is listed again, every notice shown is true and each
-// one due is shown once, and after a lost session the next start of
-// reception brings it back. A sequence that breaks a promise is shrunk to the
+// one due is shown once, a server that ends or refuses its session is still
+// listened to (told once until a session has run), and after the session ended
+// the next channel switched on asks for it again and, offered, brings it back.
+// A sequence that breaks a promise is shrunk to the
 // shortest one that still breaks it, which the failure lists.
 //
 // TARNX_SEQUENCE_SEED and TARNX_SEQUENCE_COUNT run other and more sequences

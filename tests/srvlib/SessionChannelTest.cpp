@@ -25,6 +25,7 @@ class RecordingHandler : public VantorCBHandler
 public:
     void linkClosed() override { add("closed"); }
     void linkLost() override { add("lost"); }
+    void sessionUnavailable() override { add("unavailable"); }
     void txtMsg(const char* from, const char* msg) override { add(std::string("txt ") + from + "|" + msg); }
     void spot(const char* name, double latitude, double longitude, double frequencyMHz, int lifeTime) override
     {
@@ -159,24 +160,60 @@ TEST_F(SessionChannelTest, LongTextsReachTheHandlerCut)
     EXPECT_EQ(characters(cutWide), 1000u);
 }
 
-TEST_F(SessionChannelTest, StreamRefusedOrEndedIsReportedOnceAsLost)
+// How a session stream ends, told to the handler: a session refused, never
+// brought up or ended by the server means the server offers none, told once
+// until a session has run again; a session that ran and then broke or fell
+// silent is a lost link.
+TEST_F(SessionChannelTest, ARefusedOrEndedSessionIsToldOnceAndOnlyABrokenOneIsALostLink)
 {
-    server.setStream(kSessionPath, StreamScript{403, {"Forbidden"}});
-    testing::internal::CaptureStderr();
-    srv->setHandler(&handler);
-    EXPECT_TRUE(handler.waitForCalls(1));
-    EXPECT_TRUE(waitFor([&] { return !srv->isSessionStreamRunning(); }));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(handler.calls(), std::vector<std::string>{"lost"});
-
-    StreamScript open;
-    open.holdOpen = true;
-    server.setStream(kSessionPath, open);
-    srv->startSessionStream();
-    ASSERT_TRUE(server.waitForOpenStream(kSessionPath, kWaitBoundMs));
-    server.endStream(kSessionPath);
-    EXPECT_TRUE(handler.waitForCalls(2));
-    EXPECT_EQ(handler.calls(), (std::vector<std::string>{"lost", "lost"}));
+    const std::string alive = sessionFrame(aliveMessage());
+    FrameFields broken;
+    broken.type = FrameFields::Session;
+    broken.magic = FrameFields::kMagic + 1;
+    broken.payload = aliveMessage();
+    const auto closedAfter = [](std::vector<std::string> pieces) {
+        StreamScript script;
+        script.pieces = std::move(pieces);
+        return script;
+    };
+    StreamScript silentAfterAMessage = closedAfter({alive});
+    silentAfterAMessage.holdOpen = true;
+    const struct
+    {
+        const char* what;
+        StreamScript stream;
+        std::vector<std::string> told; // the calls it adds
+    } steps[] = {
+        {"refused with 403", StreamScript{403, {"Forbidden"}}, {"unavailable"}},
+        {"refused again", StreamScript{403, {"Forbidden"}}, {}},
+        {"opened and ended without a message", closedAfter({}), {}},
+        {"a message, then ended by the server", closedAfter({alive}), {"unavailable"}},
+        {"refused after it ended", StreamScript{403, {"Forbidden"}}, {}},
+        {"a message, then a broken frame", closedAfter({alive, buildFrame(broken)}), {"lost"}},
+        {"refused after it broke", StreamScript{403, {"Forbidden"}}, {"unavailable"}},
+        {"a message, then silent", silentAfterAMessage, {"lost"}},
+        {"refused after it fell silent", StreamScript{403, {"Forbidden"}}, {"unavailable"}},
+    };
+    ShortStreamSilence bounds(1000, kIQSilenceBoundMs);
+    std::vector<std::string> told;
+    int opened = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        server.setStream(kSessionPath, step.stream);
+        testing::internal::CaptureStderr();
+        // The handler starts the first stream, a resumption each later one.
+        if (opened++ == 0)
+            srv->setHandler(&handler);
+        else
+            srv->resumeSessionStream();
+        EXPECT_TRUE(waitFor([&] {
+            return server.countPath(kSessionPath) == opened && !srv->isSessionStreamRunning() &&
+                   server.openStreamCount(kSessionPath) == 0;
+        }));
+        testing::internal::GetCapturedStderr();
+        told.insert(told.end(), step.told.begin(), step.told.end());
+        EXPECT_EQ(handler.calls(), told);
+    }
 }
 
 TEST_F(SessionChannelTest, CloseRequestIsReportedAsClosedWithinABound)
@@ -213,7 +250,7 @@ TEST_F(SessionChannelTest, RestartJoinsTheRunningStream)
     EXPECT_LT(elapsedMs([&] { srv->startSessionStream(); }), kStopBoundMs);
     ASSERT_TRUE(waitFor([&] { return server.countPath(kSessionPath) == 2; }));
     EXPECT_TRUE(waitFor([&] { return server.openStreamCount(kSessionPath) == 1; }));
-    EXPECT_EQ(handler.calls(), std::vector<std::string>{"lost"}); // the first stream's end
+    EXPECT_EQ(handler.calls(), std::vector<std::string>{"closed"}); // the first stream, ended by the start
 }
 
 TEST_F(SessionChannelTest, MessagesAndSpotsAreSentWithEncodedTexts)

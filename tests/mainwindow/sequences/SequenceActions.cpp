@@ -347,6 +347,7 @@ bool World::switchChannel(const Step& step, QString* failure)
     const bool starts = on && !playing && !anyOn();
     const int failuresBefore = startsFailed.count();
     const int streamsBefore = remote ? remote->streamsAsked() : 0;
+    const int sessionsBefore = remote ? remote->sessionsAsked() : 0;
     const bool refused = starts && startRefused;
     if (refused) {
         startRefused = false;
@@ -354,6 +355,8 @@ bool World::switchChannel(const Step& step, QString* failure)
                            QStringLiteral("a receiver that does not start is told once")});
     }
     click(onOff(channel));
+    if (on && !playing)
+        checkSessionAskedAgain(sessionsBefore);
     if (!on && playing && !anyOn())
         return playbackEnded(endsBefore, failure);
     if (refused) {
@@ -395,15 +398,32 @@ bool World::receptionStarted(int streamsBefore, QString* failure)
         *failure = QStringLiteral("reception did not start (state %1)").arg(engine->engineState());
         return false;
     }
-    checkSessionReturns();
     return true;
 }
 
-void World::checkSessionReturns()
+void World::checkSessionAskedAgain(int sessionsBefore)
 {
     if (!remote || !sessionLost)
         return;
+    if (sessionsRefused) {
+        const int toldBefore = noSessions.count();
+        const bool tells = !noSessionTold;
+        if (tells)
+            notices.push_back({QStringLiteral("n'offre pas de session"), true,
+                               QStringLiteral("a server without a session is told once until one has run")});
+        noSessionTold = true;
+        const bool asked = waitFor(
+            [&] { return remote->sessionsAsked() > sessionsBefore && !remote->sessionRunning(); }, kWaitBoundMs / 4);
+        if (!asked)
+            stepBroke[QStringLiteral("a channel switched on asks for the session again")] =
+                QStringLiteral("the refused session was not asked for again");
+        else if (tells && !waitFor([&] { return noSessions.count() > toldBefore; }, kWaitBoundMs / 4))
+            stepBroke[QStringLiteral("a server without a session is told once until one has run")] =
+                QStringLiteral("the engine did not tell that the server offers no session");
+        return;
+    }
     sessionLost = false;
+    noSessionTold = false;
     // The server's messages reach the window again.
     const int chatsBefore = chats.count();
     bool back = waitFor([&] { return remote->sessionOpen(); }, kWaitBoundMs / 4);
@@ -415,7 +435,7 @@ void World::checkSessionReturns()
         stepBroke[QStringLiteral("after the link returns, the session runs")] =
             remote->sessionOpen()
                 ? QStringLiteral("a chat message sent on the session never reached the window")
-                : QStringLiteral("reception started, the session stream did not");
+                : QStringLiteral("a channel switched on, the session stream did not start again");
 }
 
 void World::storeMemory(int channel)
@@ -691,15 +711,35 @@ bool World::fromServer(const Step& step, QString* failure)
         if (remote)
             return spectrumCentre(liveCentre + step.value, failure);
         break;
-    case Kind::LinkLost: {
+    case Kind::SessionRefusal:
+        if (remote) {
+            sessionsRefused = step.value == 1;
+            remote->refuseSessions(sessionsRefused);
+        }
+        break;
+    case Kind::SessionEnds: {
         if (!remote || !remote->sessionOpen())
             break;
+        sessionLost = true;
+        if (step.channel == 0) {
+            // A server without a session now: reception goes on.
+            const int toldBefore = noSessions.count();
+            notices.push_back({QStringLiteral("n'offre pas de session"), true,
+                               QStringLiteral("a server without a session is told once until one has run")});
+            noSessionTold = true;
+            remote->endSession();
+            if (!waitFor([&] { return noSessions.count() > toldBefore && !remote->sessionRunning(); })) {
+                *failure = QStringLiteral("the engine did not tell that the server offers no session");
+                return false;
+            }
+            break;
+        }
         const int endsBefore = playbackStops.count();
         const int lostBefore = linksLost.count();
         notices.push_back({QStringLiteral("La connection avec le serveur Beamhost est interrompue"), true,
                            QStringLiteral("a lost link is told once")});
-        remote->endSession();
-        sessionLost = true;
+        noSessionTold = false;
+        remote->breakSession();
         // The session thread switches both channels off, then reports the link lost.
         if (!waitFor([&] { return linksLost.count() > lostBefore; })) {
             *failure = QStringLiteral("the engine did not hear of the lost session");

@@ -7,6 +7,7 @@
 #include "core/AntennaSystem.h"
 #include "map/geo/GeoTools.h"
 #include "srvlib/RemoteStream.h"
+#include "srvlib/SrvServer.h"
 
 #include <QByteArray>
 
@@ -83,7 +84,7 @@ SequenceServer::SequenceServer()
     server.peer.setResponder("streams/" + uid + "/tune/*",
                              [this](const std::string& path) { return Reply{200, tuneReply(path)}; });
     holdStreamsOpen();
-    server.peer.setStream(session, heldOpen(sessionFrame(aliveMessage())));
+    refuseSessions(false);
     server.peer.setStream(spectrum, heldOpen(spectrumFrame(std::string(64, '\x10'), -130.0f, -70.0f)));
     connection = server.connect("ALICE");
     remote = std::make_unique<CountedRemoteReceiver>(server.stream(uid));
@@ -156,14 +157,46 @@ void SequenceServer::endStream()
     server.peer.endStream(raw);
 }
 
+int SequenceServer::sessionsAsked() const
+{
+    return server.peer.countPath(session);
+}
+
 bool SequenceServer::sessionOpen() const
 {
     return server.peer.openStreamCount(session) > 0;
 }
 
+bool SequenceServer::sessionRunning() const
+{
+    return connection->isSessionStreamRunning();
+}
+
 void SequenceServer::endSession()
 {
     server.peer.endStream(session);
+}
+
+void SequenceServer::breakSession()
+{
+    FrameFields broken;
+    broken.type = FrameFields::Session;
+    broken.magic = FrameFields::kMagic + 1;
+    server.peer.pushToStream(session, buildFrame(broken));
+}
+
+void SequenceServer::refuseSessions(bool refused)
+{
+    if (refused) {
+        StreamScript refusal;
+        refusal.status = 403;
+        server.peer.setStream(session, refusal);
+        return;
+    }
+    // A session that runs: its first keep-alive at once.
+    StreamScript running = heldOpen(sessionFrame(aliveMessage()));
+    running.pieces = {running.keepAlive};
+    server.peer.setStream(session, running);
 }
 
 void SequenceServer::sendChat(const std::string& from, const std::string& text)

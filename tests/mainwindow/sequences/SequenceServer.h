@@ -72,9 +72,15 @@ public:
     void endStream();
     int rate() const { return serverRate.load(); }
 
-    // The session transfer.
+    // The session transfer: requests so far, one open, the client's stream running.
+    int sessionsAsked() const;
     bool sessionOpen() const;
+    bool sessionRunning() const;
+    // The server ends it; or the connection breaks (a frame that is none).
     void endSession();
+    void breakSession();
+    // The next session requests are refused (403), or served again.
+    void refuseSessions(bool refused);
     void sendChat(const std::string& from, const std::string& text);
 
     // The spectrum of the wide-band source the stream is cut from.

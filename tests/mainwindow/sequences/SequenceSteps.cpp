@@ -131,8 +131,12 @@ QString Step::text() const
     case Kind::SpectrumCentre:
         return QStringLiteral("\">\" in \"Remote Spectrum\": the wide-band source %1 Hz from the live centre")
             .arg(value);
-    case Kind::LinkLost:
-        return QStringLiteral("server: the session ends");
+    case Kind::SessionEnds:
+        return channel == 1 ? QStringLiteral("server: the session's connection breaks")
+                            : QStringLiteral("server: the session ends");
+    case Kind::SessionRefusal:
+        return value == 1 ? QStringLiteral("server: sessions refused from now on (403)")
+                          : QStringLiteral("server: sessions offered again");
     case Kind::StreamEnded:
         return QStringLiteral("server: the stream ends");
     case Kind::StreamRate:
@@ -205,7 +209,8 @@ Sequence generate(std::mt19937& random, int length)
         {Kind::Live, 5},
         {Kind::RemoteCentre, remote ? 2 : 0},
         {Kind::SpectrumCentre, remote ? 2 : 0},
-        {Kind::LinkLost, remote ? 2 : 0},
+        {Kind::SessionEnds, remote ? 2 : 0},
+        {Kind::SessionRefusal, remote ? 1 : 0},
         {Kind::StreamEnded, remote ? 1 : 0},
         {Kind::StreamRate, remote ? 2 : 0},
         {Kind::CalibrateOpen, remote ? 0 : 2},
@@ -234,7 +239,8 @@ Sequence generate(std::mt19937& random, int length)
         {Kind::PlayButton, {Kind::Feed, Kind::EndOfFile, Kind::MemoryStore}},
         {Kind::Feed, {Kind::Feed, Kind::EndOfFile}},
         {Kind::RefuseStart, {Kind::On}},
-        {Kind::LinkLost, {Kind::On}},
+        {Kind::SessionEnds, {Kind::On}},
+        {Kind::SessionRefusal, {Kind::On, Kind::Off, Kind::SessionEnds}},
         {Kind::SpectrumCentre, {Kind::MemoryStore, Kind::RecordButton}},
         {Kind::CalibrateOpen, {Kind::CalibrateType}},
         {Kind::CalibrateType, {Kind::CalibrateOk, Kind::CalibrateCancel}},
@@ -298,6 +304,9 @@ Sequence generate(std::mt19937& random, int length)
             break;
         case Kind::StreamRate:
             step.value = pick(2) == 0 ? LiveRate : ServerRate;
+            break;
+        case Kind::SessionRefusal:
+            step.value = pick(3) == 0 ? 0 : 1;
             break;
         case Kind::CalibrateType:
             step.value = calibrationErrors[pick(int(std::size(calibrationErrors)))];

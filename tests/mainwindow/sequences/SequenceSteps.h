@@ -46,7 +46,8 @@ enum class Kind {
     Live,           // the receiver delivers blocks: value fetches, or a second of them (SecondOfBlocks)
     RemoteCentre,   // the server moves the receiver's centre (channel 1: the centre is read before the report)
     SpectrumCentre, // ">" in "Remote Spectrum", the wide-band source's centre value Hz from the live one
-    LinkLost,       // the server ends the session
+    SessionEnds,    // the server ends the session (channel 1: its connection breaks, a lost link)
+    SessionRefusal, // the server refuses its session from now on (value 1), or offers it again (0)
     StreamEnded,    // the server ends the receiver's stream
     StreamRate,     // the server's stream comes at another rate
     // The calibration dialog.

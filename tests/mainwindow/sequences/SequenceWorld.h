@@ -117,8 +117,10 @@ private:
     bool receptionStarted(int streamsBefore, QString* failure);
     // A server's report of its centre and rate is coming: where the channels must stay.
     void expectReport(qint64 centre, int rate);
-    // After a lost session, the first start of reception brings it back.
-    void checkSessionReturns();
+    // A channel switched on (no playback) after the session ended asks for it
+    // again (the server had been asked sessionsBefore times): refused, it is
+    // told once until a session has run; offered, chat comes again.
+    void checkSessionAskedAgain(int sessionsBefore);
     // The engine thread has served a call queued to it: every block it held is routed.
     bool engineServedACall();
     // The channels that are on have worked every block queued to them.
@@ -187,6 +189,7 @@ private:
     QueuedSpy playbackStops{engine.get(), &Controller::MSG_FileReaderStops};
     QueuedSpy startsFailed{engine.get(), &Controller::MSG_ReceiverStartFailed};
     QueuedSpy linksLost{engine.get(), &Controller::MSG_VantorLinkLost};
+    QueuedSpy noSessions{engine.get(), &Controller::MSG_VantorSessionUnavailable};
     QueuedSpy streamsEnded{engine.get(), &Controller::MSG_ReceiverStreamEnded};
     QueuedSpy chats{engine.get(), &Controller::MSG_VantorTxtMsg};
     QSemaphore blockPermits;
@@ -226,8 +229,12 @@ private:
     QString boardBefore;
     // The receiver refuses its next start.
     bool startRefused = false;
-    // The server ended the session, and no start of reception has brought it back yet.
+    // The session ended, and no channel switched on has brought it back yet.
     bool sessionLost = false;
+    // The server refuses its session.
+    bool sessionsRefused = false;
+    // The server offers no session was told, and no session has run since.
+    bool noSessionTold = false;
     // The wide-band source's centre the spectrum stream reported last.
     std::optional<qint64> spectrumReported;
     // The scripts set going, and the move of one that runs while the next step runs.
