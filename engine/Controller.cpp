@@ -269,7 +269,14 @@ void Controller::turnChannelOff(int channel)
 {
     if (!validChannel(channel))
         return;
-    channelOn[channel] = false;
+    {
+        // Counted before the flag falls: an engine that sees both channels
+        // off sees the count with it.
+        std::lock_guard<std::mutex> arms(recordingArms);
+        if (channelOn[channel] && !channelOn[1 - channel])
+            ++timesBothOff;
+        channelOn[channel] = false;
+    }
     saveSettings();
     emit MSG_ChannelTurnedOnOff(channel, false);
 }
@@ -305,6 +312,8 @@ void Controller::setSquelchLevel(float dbfs)
 
 void Controller::startRFRecording(int maxSamples)
 {
+    std::lock_guard<std::mutex> arms(recordingArms);
+    rfArmedAt = timesBothOff;
     rfWriter->startWriting(maxSamples);
 }
 
@@ -367,8 +376,11 @@ bool Controller::isRFPlaying() const
 
 void Controller::startMp3Recording()
 {
-    if (!mp3Writer->isRecording())
+    std::lock_guard<std::mutex> arms(recordingArms);
+    if (!mp3Writer->isRecording()) {
+        mp3ArmedAt = timesBothOff;
         mp3Writer->startRecording(hwCenter.load() + getRxOffset(0));
+    }
 }
 
 void Controller::stopMp3Recording()

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <functional>
 
 class AudioOutput;
@@ -141,6 +142,9 @@ public:
     // A recording's band is in force (from the playback's start to its end).
     bool playsRecording() const { return centreFromRecording.load(); }
 
+    // A recording armed while reception runs ends with it; one armed after
+    // both channels went off ("Arret") is for the next reception, even when
+    // the engine leaves the one before later (startMp3Recording alike).
     void startRFRecording(int maxSamples);
     void stopRFRecording();
     bool isRFRecording() const;
@@ -439,6 +443,15 @@ private:
     std::atomic<int> blocks_per_fetch{32};
     // The receiver's rate when reception started: rx_samplerate of live contexts.
     std::atomic<int> receptionRate{0};
+    // The recordings that reception's end ends: those armed before both
+    // channels last went off. Under recordingArms: how many times both went
+    // off, and that count when each recorder was armed.
+    std::mutex recordingArms;
+    quint64 timesBothOff = 0;
+    quint64 rfArmedAt = 0;
+    quint64 mp3ArmedAt = 0;
+    // At reception's end: the raw-RF and MP3 recordings armed before both channels went off end.
+    void endRecordingsOfReception();
     bool memoryToReturn = false; // a channel refused blocks (engine thread only, as below)
     QElapsedTimer sinceRefusal;
     bool shutDown = false;

@@ -434,7 +434,23 @@ void Controller::returnMemoryAfterOverload()
 void Controller::stopReception()
 {
     setOwnState(Idle);
-    endRecordings();
+    endRecordingsOfReception();
+}
+
+void Controller::endRecordingsOfReception()
+{
+    bool rfEnded = false;
+    {
+        std::lock_guard<std::mutex> arms(recordingArms);
+        if (mp3ArmedAt < timesBothOff)
+            mp3Writer->stopRecording();
+        if (rfArmedAt < timesBothOff && rfWriter->isWriting()) {
+            rfWriter->stopWriting();
+            rfEnded = true;
+        }
+    }
+    if (rfEnded)
+        emit MSG_FileWriterStops();
 }
 
 void Controller::endRecordings()

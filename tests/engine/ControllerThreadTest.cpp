@@ -171,6 +171,63 @@ TEST_F(ControllerThread, StoppingReceptionStopsTheRecorders)
     EXPECT_EQ(QDir(dir.file("record")).entryList({"*.orvex"}).size(), 1);
 }
 
+// "Arret" while the engine is still inside a fetch, and the recordings armed
+// right after it: the engine's later end of that reception leaves them armed
+// for the next one, which they record, and whose end ends them.
+TEST(ControllerRecordingArms, ARecordingArmedAfterArretIsNotEndedByTheEnginesLateEndOfReception)
+{
+    class HeldReceiver : public ControllerTestReceiver
+    {
+    public:
+        HeldReceiver() : ControllerTestReceiver(250000) {}
+        void* getRXSamples(int blocks, int* count) override
+        {
+            if (hold.exchange(false)) {
+                gate.pass();
+                *count = 0;
+                return nullptr;
+            }
+            return ControllerTestReceiver::getRXSamples(blocks, count);
+        }
+        std::atomic<bool> hold{false};
+        ThreadGate gate;
+    };
+    TempWorkDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("record"));
+    HeldReceiver receiver;
+    Controller engine(QStringLiteral("no such sound device"));
+    engine.setReceiverHardware(&receiver);
+    engine.startEngine();
+    QueuedSpy writerStops(&engine, &Controller::MSG_FileWriterStops);
+    engine.turnChannelOn(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1 && receiver.blocksDelivered.load() > 0; }));
+    receiver.hold = true;
+    ASSERT_TRUE(waitFor([&] { return receiver.gate.held() == 1; }));
+
+    engine.turnChannelOff(0);
+    engine.startRFRecording(0);
+    engine.startMp3Recording();
+    receiver.gate.open();
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
+    serveEventsPast(100);
+    EXPECT_TRUE(engine.isRFRecording()) << "the raw-RF recording armed after Arret was ended";
+    EXPECT_TRUE(engine.isMp3Recording()) << "the MP3 recording armed after Arret was ended";
+    EXPECT_EQ(writerStops.count(), 0);
+
+    const qint64 delivered = receiver.blocksDelivered.load();
+    engine.turnChannelOn(0);
+    ASSERT_TRUE(waitFor([&] { return receiver.blocksDelivered.load() > delivered + 10; }));
+    engine.turnChannelOff(0);
+    EXPECT_TRUE(waitFor([&] {
+        return writerStops.count() == 1 && !engine.isRFRecording() && !engine.isMp3Recording();
+    }));
+    ASSERT_TRUE(engine.rfWriter->wait(kWaitBoundMs));
+    const QStringList recorded = QDir(dir.file("record")).entryList({"*.orvex"});
+    ASSERT_EQ(recorded.size(), 1);
+    EXPECT_GT(QFileInfo(dir.file("record/" + recorded[0])).size(), 0);
+    engine.shutdown();
+}
+
 // Both channels switched off while a recording plays: the block in hand is
 // freed (the sanitizer's leak check sees it), the player stops long before the
 // end of its file, and the engine ends the playback (state 5) and goes idle.
