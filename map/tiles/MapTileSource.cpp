@@ -239,7 +239,7 @@ TileDiskBudget& MapTileSource::diskBudget()
 {
     if (m_diskBudget == nullptr) {
         const QString folder = AppPaths::applicationDir() + "/" + CacheFolderName + "/" + name();
-        m_diskBudget = std::make_unique<TileDiskBudget>(QDir(folder).absolutePath(), ExpirationsFileName,
+        m_diskBudget = std::make_unique<TileDiskBudget>(QDir(folder).absolutePath(), tileFileExtension(),
                                                         m_diskCacheBoundBytes);
     }
     return *m_diskBudget;

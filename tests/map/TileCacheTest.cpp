@@ -281,6 +281,59 @@ TEST_F(TileCacheTest, TheDiskCacheStaysWithinItsBoundLeastRecentlyUsedFirst)
     EXPECT_TRUE(table.contains("6,0,10"));
 }
 
+// The bound counts and removes the cache's own tiles only: a note, offline
+// tiles placed by hand under other names, a link named as a tile and a tile
+// folder that links elsewhere (with a tile the cache wrote through it) stay
+// as they are, and are not counted against the bound; each prune is logged in
+// one line naming what it removed.
+TEST_F(TileCacheTest, TheBoundCountsAndRemovesOnlyTheCachesOwnTiles)
+{
+    ProgramLog::captureUnfiled();
+    const QString cache = work.file(QString("MapCache/%1").arg(Name));
+    auto source = makeSource(Qt::red);
+    collectTile(*source, 0, 0, 10);
+    const qint64 tileBytes = QFileInfo(tileFile(0, 0, 10)).size();
+    ASSERT_GT(tileBytes, 0);
+    source.reset();
+    ASSERT_TRUE(QDir(cache).removeRecursively());
+
+    const QString outside = work.file("Offline");
+    ASSERT_TRUE(QDir().mkpath(outside + "/5"));
+    ASSERT_TRUE(QDir().mkpath(cache + "/10/8"));
+    const auto writeOld = [&](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(QByteArray(int(4 * tileBytes), 'n'));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addDays(-30), QFileDevice::FileModificationTime));
+    };
+    const QStringList others = {cache + "/README.txt", cache + "/10/8/offline-0.png", outside + "/target.png"};
+    for (const QString& path : others)
+        writeOld(path);
+    ASSERT_TRUE(QFile::link(outside + "/target.png", cache + "/10/8/0.png"));
+    ASSERT_TRUE(QFile::link(outside, cache + "/11"));
+
+    source = makeSource(Qt::red);
+    source->setDiskCacheBound(3 * tileBytes);
+    collectTile(*source, 5, 0, 11); // written into the linked folder
+    ASSERT_TRUE(QFile::exists(outside + "/5/0.png"));
+    for (quint32 x = 1; x <= 4; ++x)
+        collectTile(*source, x, 0, 10);
+    source.reset();
+
+    for (const QString& path : others)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(cache + "/10/8/0.png").isSymLink());
+    EXPECT_TRUE(QFileInfo(cache + "/11").isSymLink());
+    EXPECT_TRUE(QFile::exists(outside + "/5/0.png")) << "a tile beyond the folder was removed";
+    EXPECT_FALSE(QFile::exists(tileFile(1, 0, 10)));
+    for (quint32 x = 2; x <= 4; ++x)
+        EXPECT_TRUE(QFile::exists(tileFile(x, 0, 10))) << x;
+    const QStringList prunes = ProgramLog::messages().filter("TileDiskBudget:");
+    ASSERT_EQ(prunes.size(), 1) << prunes.join('\n').toStdString();
+    EXPECT_TRUE(prunes[0].contains("1 tiles removed") && prunes[0].endsWith(": 10/1/0.png"))
+        << prunes[0].toStdString();
+}
+
 TEST_F(TileCacheTest, ASourceWithoutCacheWritesNothing)
 {
     auto source = makeSource(Qt::red, MapTileSource::CacheOff);
