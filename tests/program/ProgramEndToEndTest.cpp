@@ -9,7 +9,8 @@
 // a program that does not exist in a loop, leaves the program closable. A
 // recording played with the play button ends when RX A is switched off, live
 // reception comes back, and a close in the middle of a playback keeps the
-// receiver's own centre for the next start.
+// receiver's own centre for the next start. The close ends the program at once
+// whatever name lookups are pending.
 #include "DrivenProgram.h"
 #include "SoundCapture.h"
 #include "TempWorkDir.h"
@@ -117,6 +118,30 @@ TEST_F(ProgramEndToEnd, QuittingFromTheSelectionEndsWithCodeZeroAndWritesNoBoard
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
     EXPECT_TRUE(boardFile().isEmpty());
+}
+
+// A name server that stops answering (here a resolver that holds every lookup
+// of a name under ".unanswered.test", preloaded into the program): the
+// program ends right after its window closes, whatever lookups are still
+// pending (the version check's, started with the window).
+TEST_F(ProgramEndToEnd, TheCloseEndsTheProgramWhateverNameLookupsArePending)
+{
+    {
+        QSettings settings(program.file("conf/vantor-sdr.conf"), QSettings::IniFormat);
+        settings.setValue("Version/download_host", "version.unanswered.test");
+    }
+    const QString lookupPending = work.file("lookup-pending");
+    program.preload(fixturesDir() + "/libUnansweredResolver.so");
+    program.setEnvironment("UNANSWERED_RESOLVER_MARK", lookupPending);
+    const qulonglong window = openMainWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(lookupPending); }, ShowTimeoutMs))
+        << "the version check's lookup never began";
+
+    ASSERT_TRUE(x.requestClose(window));
+    ASSERT_TRUE(program.exitsWithin(ActionTimeoutMs)) << "the program waited for the name lookup";
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0);
 }
 
 TEST_F(ProgramEndToEnd, ListensRecordsAndClosesAsAUserWould)

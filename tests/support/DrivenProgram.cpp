@@ -62,6 +62,12 @@ bool DrivenProgram::start(const QString& outputFile)
     // Read by a program built with the sanitizers, ignored by any other.
     env.insert("LSAN_OPTIONS", "suppressions=" + suppressions.fileName() + ":print_suppressions=0");
     env.insert("ASAN_OPTIONS", "intercept_tls_get_addr=0"); // as in the test programs (TestMain.cpp)
+    if (!m_preload.isEmpty()) {
+        env.insert("LD_PRELOAD", m_preload);
+        // The preloaded library comes before AddressSanitizer's run-time, on purpose.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+    }
+    env.insert(m_environment);
     m_process.setProcessEnvironment(env);
     m_process.setWorkingDirectory(m_folder);
     if (outputFile.isEmpty()) {

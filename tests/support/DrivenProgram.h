@@ -27,6 +27,10 @@ public:
     // record/, which the program does not create, and keeps the servers it reaches
     // local.
     bool install(const QString& executable, const QString& driver);
+    // The next start runs with library preloaded (LD_PRELOAD) and with
+    // these variables in its environment.
+    void preload(const QString& library) { m_preload = library; }
+    void setEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
     // The program's own output goes to ours, or to outputFile when one is named.
     bool start(const QString& outputFile = QString());
     QProcess& process() { return m_process; }
@@ -63,4 +67,6 @@ private:
     QString m_folder;
     QProcess m_process;
     qulonglong m_window = 0;
+    QString m_preload;
+    QProcessEnvironment m_environment;
 };
