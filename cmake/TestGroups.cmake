@@ -1,5 +1,6 @@
 # tarnx_add_test_groups(<target> [SUFFIX <s>] [TIMEOUT <seconds per case>]
-#                       [SHARED_SINK | OWN_SOUND_SERVER] [ENVIRONMENT <VAR=value>...])
+#                       [SHARED_SINK | OWN_SOUND_SERVER] [SOUND_SERVER pipewire]
+#                       [LEAVE_OUT <regex>] [ENVIRONMENT <VAR=value>...])
 # Registers a gtest program with CTest as one test per group of at most
 # kTestGroupSize cases of one suite ("Suite.1", "Suite.2", ...; "Suite" when one
 # group holds the whole suite), each running its cases in one process with
@@ -17,12 +18,16 @@ set(kTestGroupSize 8)
 # OWN_SOUND_SERVER: the program starts sound servers of its own and judges the
 # sound it plays into them: no sink from the pool, but the same priority and
 # early start.
+# SOUND_SERVER pipewire: the sound test's run on PipeWire's PulseAudio layer, where
+# the machine has PulseAudio too (TARNX_SOUND_SERVER=pipewire): its sinks come
+# from the second pool ("pipewire_sinks"), its own servers are PipeWire's.
+# LEAVE_OUT: cases ("Suite.Case") that match are not registered.
 # Suites whose cases each need a process of their own (process-wide state that
 # one case sets up for good) run one case per process; tests/CMakeLists.txt
 # names them in TARNX_ISOLATED_SUITES.
 
 function(tarnx_add_test_groups target)
-  cmake_parse_arguments(ARG "SHARED_SINK;OWN_SOUND_SERVER" "SUFFIX;TIMEOUT" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED_SINK;OWN_SOUND_SERVER" "SUFFIX;TIMEOUT;SOUND_SERVER;LEAVE_OUT" "ENVIRONMENT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -38,15 +43,20 @@ function(tarnx_add_test_groups target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -D program=$<TARGET_FILE:${target}> -D list_file=${list_file} -D nice=${yield}
       -D suffix=${ARG_SUFFIX} -D group_size=${kTestGroupSize} -D case_timeout=${ARG_TIMEOUT}
-      -D work_dir=${CMAKE_CURRENT_BINARY_DIR} -D isolated=${isolated}
+      -D work_dir=${CMAKE_CURRENT_BINARY_DIR} -D isolated=${isolated} -D leave_out=${ARG_LEAVE_OUT}
       -P ${PROJECT_SOURCE_DIR}/cmake/TestGroupsList.cmake
     BYPRODUCTS ${list_file}
     VERBATIM)
   # Properties shared by every group, written here where the environment list
   # is still whole.
   set(shared "")
+  set(pool sinks)
+  if(ARG_SOUND_SERVER)
+    set(pool ${ARG_SOUND_SERVER}_sinks)
+    list(APPEND ARG_ENVIRONMENT TARNX_SOUND_SERVER=${ARG_SOUND_SERVER})
+  endif()
   if(ARG_SHARED_SINK)
-    string(APPEND shared " RESOURCE_GROUPS sinks:1 COST 1000")
+    string(APPEND shared " RESOURCE_GROUPS ${pool}:1 COST 1000")
     list(APPEND ARG_ENVIRONMENT TARNX_SHARED_SINK=1)
   elseif(ARG_OWN_SOUND_SERVER)
     string(APPEND shared " COST 1000")

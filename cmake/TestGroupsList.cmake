@@ -1,6 +1,6 @@
 # Run after a test program is built (see TestGroups.cmake): lists its cases and
 # writes one add_test() per group of at most group_size cases of one suite,
-# started through nice when given.
+# started through nice when given; cases that match leave_out are left out.
 cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
 
 execute_process(COMMAND ${program} --gtest_list_tests
@@ -58,7 +58,10 @@ foreach(line IN LISTS lines)
   # Drop the "# TypeParam = ..." / "# GetParam() = ..." comments.
   string(REGEX REPLACE " *#.*$" "" line "${line}")
   if(line MATCHES "^  ([^ ]+)$")
-    list(APPEND cases "${CMAKE_MATCH_1}")
+    set(case "${CMAKE_MATCH_1}")
+    if(NOT leave_out OR NOT "${suite}.${case}" MATCHES "${leave_out}")
+      list(APPEND cases "${case}")
+    endif()
   elseif(line MATCHES "^([^ ]+)\\.$")
     flush_suite()
     set(suite "${CMAKE_MATCH_1}")

@@ -1,16 +1,22 @@
-# Sourced by the test command: starts private PulseAudio servers whose default
-# sink is a null sink ("tarnx_null"); tests play into it and record its monitor
-# ("tarnx_null.monitor"). The programs that do (CTest runs them with
-# TARNX_SHARED_SINK) each take a server of their own from a pool of
+# Sourced by the test command: starts private sound servers whose default sink
+# is a null sink ("tarnx_null"); tests play into it and record its monitor
+# ("tarnx_null.monitor"). They are PulseAudio servers where PulseAudio is
+# installed, and PipeWire with its PulseAudio layer where not
+# (scripts/private-pipewire.sh): the two servers a desktop plays on. Where
+# both are installed, a second pool of PipeWire servers serves the sound tests'
+# second run (their CTest names end in ".pipewire", TARNX_SOUND_SERVER=pipewire),
+# so that the tests check both. The programs that play and record (CTest runs
+# them with TARNX_SHARED_SINK) each take a server of their own from a pool of
 # TARNX_SOUND_SINKS (by default one for every four processors): CTest hands
-# them out as resources (TARNX_SINK_SPEC, which the test list reads), so that
-# two of them never play into one sink, and tests/support/SoundServers.cpp
-# picks the one handed out. The test programs that neither play nor record
-# switch to another, quiet server with a sink of the same name that nobody plays
-# into (TARNX_QUIET_PULSE_SERVER): every stream that starts or stops on a sink
-# sends its clients sink and source events, and Qt's PulseAudio back-end can
-# abort at exit when one arrives as it disconnects. CTest runs TARNX_TEST_JOBS
-# programs at once: one per processor, beside those that play.
+# them out as resources ("sinks", and "pipewire_sinks" for the second pool;
+# TARNX_SINK_SPEC, which the test list reads), so that two of them never play
+# into one sink, and tests/support/SoundServers.cpp picks the one handed out.
+# The test programs that neither play nor record switch to another, quiet
+# server with a sink of the same name that nobody plays into
+# (TARNX_QUIET_PULSE_SERVER): every stream that starts or stops on a sink sends
+# its clients sink and source events, and Qt's PulseAudio back-end can abort at
+# exit when one arrives as it disconnects. CTest runs TARNX_TEST_JOBS programs
+# at once: one per processor, beside those that play.
 # The servers stop when the sourcing shell exits.
 pulse_dir=$(mktemp -d /tmp/tarnx-pulse.XXXXXX)
 # ALSA, the other sound system Qt lists devices from, gets a configuration of the
@@ -21,33 +27,57 @@ export ALSA_CONFIG_PATH=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/f
 export XDG_RUNTIME_DIR=$pulse_dir
 export PULSE_RUNTIME_PATH=$pulse_dir/pulse
 export PULSE_STATE_PATH=$pulse_dir/state
-export TARNX_QUIET_PULSE_SERVER=unix:$pulse_dir/quiet
-# name, socket: a server with runtime and state folders of its own (one daemon per folder).
-start_pulse() {
-  PULSE_RUNTIME_PATH=$pulse_dir/$1-runtime PULSE_STATE_PATH=$pulse_dir/$1-state \
+private_pipewire=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/private-pipewire.sh
+pipewire_dirs=()
+# kind, name: a server with folders of its own (one daemon per folder); its
+# address goes to server_address. A PipeWire server ends with the sourcing shell.
+start_server() {
+  if [ "$1" = pipewire ]; then
+    pipewire_dirs+=("$pulse_dir/$2")
+    bash "$private_pipewire" start "$pulse_dir/$2" "$BASHPID" ||
+      echo "warning: PipeWire ($2) did not start; sound tests will fail" >&2
+    server_address="unix:$pulse_dir/$2/pulse/native"
+    return
+  fi
+  PULSE_RUNTIME_PATH=$pulse_dir/$2-runtime PULSE_STATE_PATH=$pulse_dir/$2-state \
     pulseaudio -n --daemonize=yes --exit-idle-time=-1 --system=no \
     --load="module-null-sink sink_name=tarnx_null" \
-    --load="module-native-protocol-unix auth-anonymous=1 socket=$2" \
-    2>"$pulse_dir/$1.log" || echo "warning: PulseAudio ($1) did not start; sound tests will fail" >&2
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$pulse_dir/$2" \
+    2>"$pulse_dir/$2.log" || echo "warning: PulseAudio ($2) did not start; sound tests will fail" >&2
+  server_address="unix:$pulse_dir/$2"
 }
-pulse_servers=("$TARNX_QUIET_PULSE_SERVER")
-sink_resources=()
-TARNX_SINK_SERVERS=""
+if command -v pulseaudio >/dev/null; then first_kind=pulseaudio; else first_kind=pipewire; fi
+second_kind=""
+if [ "$first_kind" = pulseaudio ] && command -v pipewire-pulse >/dev/null && command -v wireplumber >/dev/null; then
+  second_kind=pipewire
+fi
 sinks=${TARNX_SOUND_SINKS:-$(($(nproc) / 4))}
 ((sinks >= 1)) || sinks=1
 export TARNX_TEST_JOBS=${TARNX_TEST_JOBS:-$(($(nproc) + sinks))}
-for ((sink = 0; sink < sinks; sink++)); do
-  start_pulse "sink$sink" "$pulse_dir/sink$sink"
-  pulse_servers+=("unix:$pulse_dir/sink$sink")
-  sink_resources+=("{\"id\": \"$sink\", \"slots\": 1}")
-  TARNX_SINK_SERVERS+="${TARNX_SINK_SERVERS:+ }unix:$pulse_dir/sink$sink"
-done
-export TARNX_SINK_SERVERS
+pulse_servers=()
+resources=()
+# pool <kind> <resource> <variable>: starts a pool of sinks, the resource CTest
+# hands them out as, and the variable that lists their addresses.
+pool() {
+  local ids=() addresses=""
+  for ((sink = 0; sink < sinks; sink++)); do
+    start_server "$1" "$2$sink"
+    pulse_servers+=("$server_address")
+    ids+=("{\"id\": \"$sink\", \"slots\": 1}")
+    addresses+="${addresses:+ }$server_address"
+  done
+  resources+=("\"$2\": [$(IFS=,; echo "${ids[*]}")]")
+  export "$3=$addresses"
+}
+pool "$first_kind" sinks TARNX_SINK_SERVERS
+if [ -n "$second_kind" ]; then pool "$second_kind" pipewire_sinks TARNX_PIPEWIRE_SINK_SERVERS; fi
 # A program run by hand, outside CTest, plays into the first sink.
-export PULSE_SERVER=${pulse_servers[1]}
-start_pulse quiet "$pulse_dir/quiet"
+export PULSE_SERVER=${pulse_servers[0]}
+start_server "$first_kind" quiet
+export TARNX_QUIET_PULSE_SERVER=$server_address
+pulse_servers+=("$server_address")
 export TARNX_SINK_SPEC=$pulse_dir/sinks.json
-(IFS=,; echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"sinks\": [${sink_resources[*]}]}]}") \
+(IFS=,; echo "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{${resources[*]}}]}") \
   >"$TARNX_SINK_SPEC"
 for server in "${pulse_servers[@]}"; do
   for _ in $(seq 50); do
@@ -58,6 +88,9 @@ done
 stop_pulse() {
   for server in "${pulse_servers[@]}"; do
     PULSE_SERVER=$server pactl exit >/dev/null 2>&1 || true
+  done
+  for dir in "${pipewire_dirs[@]}"; do
+    bash "$private_pipewire" stop "$dir"
   done
   rm -rf "$pulse_dir"
 }

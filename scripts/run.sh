@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program in release mode, prepares its
-# working directory (build/release/run: logs/, record/, the translation file and
-# the synthetic receiver driver when no other driver is there) and starts it.
-# The build is configured with the tests and the benchmarks (the synthetic
-# receiver is one of the tests' fixtures), but only what the program runs is
-# built here.
+# Installs what the program needs to build and run and is missing (nothing the
+# tests alone need: scripts/setup-debian.sh run), builds the program in release
+# mode, prepares its working directory (build/release/run: logs/, record/, the
+# translation file and the synthetic receiver driver when no other driver is
+# there) and starts it. The build is configured without the tests and with the
+# benchmarks, which build the synthetic receiver (one of the tests' fixtures)
+# without them; only what the program runs is built here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TARNX_RELEASE_BUILD:-$root/build/release}
 
-bash "$root/scripts/setup-debian.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNX_TESTS=ON -DTARNX_BENCH=ON
+bash "$root/scripts/setup-debian.sh" run
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNX_TESTS=OFF -DTARNX_BENCH=ON
 cmake --build "$build" --target tarnx translations Synthetic
 
 run="$build/run"

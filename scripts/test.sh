@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and its tests with AddressSanitizer
+# Installs what is missing (scripts/setup-debian.sh test), builds the program and its tests with AddressSanitizer
 # and LeakSanitizer, and the threaded tests with ThreadSanitizer (scripts/tsan.sh);
-# runs both suites headless (offscreen Qt, private PulseAudio null sinks) side by
+# runs both suites headless (offscreen Qt, private sound servers' null sinks) side by
 # side, as they mostly wait on the sound and on timers, while the fuzzers build;
 # then runs the fuzzers (scripts/fuzz.sh). Every stage runs even when one
 # before it failed (except those that need what failed to build), and the time
@@ -73,7 +73,7 @@ asan_suite() {
   ctest --test-dir "$build" --output-on-failure --timeout 300 -j "$TARNX_TEST_JOBS"
 }
 
-stage setup bash "$root/scripts/setup-debian.sh" || exit 1
+stage setup bash "$root/scripts/setup-debian.sh" test || exit 1
 stage "ASan build" bash "$root/scripts/build-tests.sh"
 asan_built=$?
 stage "TSan build" bash "$root/scripts/tsan.sh" build

@@ -31,5 +31,7 @@ export QT_QPA_PLATFORM=offscreen
 # The sound servers stop on the way out, also when the test command is stopped.
 trap 'exit 143' TERM
 source "$root/scripts/pulse-null-sink.sh"
-# Tests of programs not built here are listed by CTest as *_NOT_BUILT.
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$TARNX_TEST_JOBS" -E '_NOT_BUILT$'
+# Tests of programs not built here are listed by CTest as *_NOT_BUILT. The sound
+# tests' second run, on PipeWire, runs in the AddressSanitizer suite only, so
+# that this stage takes the time it took.
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$TARNX_TEST_JOBS" -E '_NOT_BUILT$|[.]pipewire$'

@@ -2,10 +2,12 @@
 
 #include "SoundCapture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <functional>
@@ -48,7 +50,25 @@ bool waitUntil(const std::function<bool()>& done)
 
 } // namespace
 
-PrivateSoundServer::PrivateSoundServer() : m_socket(m_dir.filePath(QStringLiteral("native")))
+PrivateSoundServer::Kind PrivateSoundServer::kindFromEnvironment()
+{
+    const QByteArray asked = qgetenv("TARNX_SOUND_SERVER");
+    if (asked == name(Kind::PipeWire))
+        return Kind::PipeWire;
+    if (asked == name(Kind::PulseAudio))
+        return Kind::PulseAudio;
+    return QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty() ? Kind::PipeWire
+                                                                                   : Kind::PulseAudio;
+}
+
+const char* PrivateSoundServer::name(Kind kind)
+{
+    return kind == Kind::PipeWire ? "pipewire" : "pulseaudio";
+}
+
+PrivateSoundServer::PrivateSoundServer(Kind kind)
+    : m_kind(kind),
+      m_socket(m_dir.filePath(kind == Kind::PipeWire ? QStringLiteral("pulse/native") : QStringLiteral("native")))
 {
     qputenv("PULSE_SERVER", ("unix:" + m_socket).toUtf8());
 }
@@ -67,6 +87,9 @@ bool PrivateSoundServer::start()
 {
     if (running())
         return true;
+    // Ends by itself once this program is gone, should it die.
+    if (m_kind == Kind::PipeWire)
+        return pipewire({QStringLiteral("start"), m_dir.path(), QString::number(QCoreApplication::applicationPid())});
     // Its command-line socket serves pacmd (killStream).
     const QStringList arguments{
         QStringLiteral("-n"), QStringLiteral("--daemonize=yes"),
@@ -82,6 +105,8 @@ bool PrivateSoundServer::start()
 
 bool PrivateSoundServer::stop()
 {
+    if (m_kind == Kind::PipeWire)
+        return pipewire({QStringLiteral("stop"), m_dir.path()});
     if (!running())
         return true;
     pactl({QStringLiteral("exit")});
@@ -92,13 +117,39 @@ bool PrivateSoundServer::stop()
     return waitUntil([this] { return !running(); });
 }
 
+bool PrivateSoundServer::kill()
+{
+    if (!signal(SIGKILL))
+        return false;
+    if (m_kind == Kind::PipeWire)
+        return stop(); // reaps what is left and the sockets
+    return waitUntil([this] { return !running(); });
+}
+
 bool PrivateSoundServer::freeze(bool frozen) const
 {
     return signal(frozen ? SIGSTOP : SIGCONT);
 }
 
+bool PrivateSoundServer::pipewire(const QStringList& command) const
+{
+    // Its three processes each get the bound to start or end; what went wrong goes to
+    // the test's output.
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QStringLiteral("bash"), QStringList{QStringLiteral(TARNX_PRIVATE_PIPEWIRE)} + command);
+    if (!script.waitForFinished(3 * kServerBoundMs)) {
+        script.kill();
+        script.waitForFinished(1000);
+        return false;
+    }
+    return script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+}
+
 bool PrivateSoundServer::signal(int number) const
 {
+    if (m_kind == Kind::PipeWire)
+        return pipewire({QStringLiteral("signal"), QString::number(number), m_dir.path()});
     QFile pidFile(m_dir.filePath(QStringLiteral("runtime/pid")));
     if (!pidFile.open(QIODevice::ReadOnly))
         return false;
@@ -123,6 +174,8 @@ QProcessEnvironment PrivateSoundServer::serverEnvironment() const
 
 bool PrivateSoundServer::killStream(const QString& index) const
 {
+    if (m_kind == Kind::PipeWire)
+        return pipewire({QStringLiteral("kill-stream"), m_dir.path(), index});
     // pactl has no such command; pacmd reaches the server through its runtime folder.
     return runTool(QStringLiteral("pacmd"), {QStringLiteral("kill-sink-input"), index}, nullptr,
                    serverEnvironment());

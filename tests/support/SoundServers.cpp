@@ -11,10 +11,10 @@
 
 namespace {
 
-// The index of the sink CTest handed out ("id:2,slots:1"), 0 when none was.
-int allocatedSink()
+// The index of the sink CTest handed out ("id:2,slots:1") from the pool, 0 when none was.
+int allocatedSink(const char* pool)
 {
-    const QByteArray allocation = qgetenv("CTEST_RESOURCE_GROUP_0_SINKS");
+    const QByteArray allocation = qgetenv(pool);
     const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("(?:^|,)id:(\\d+)"))
                                            .match(QString::fromLatin1(allocation));
     return id.hasMatch() ? id.captured(1).toInt() : 0;
@@ -43,8 +43,12 @@ void chooseSoundServer()
             qputenv("PULSE_SERVER", qgetenv("TARNX_QUIET_PULSE_SERVER"));
         return;
     }
-    const QList<QByteArray> servers = qgetenv("TARNX_SINK_SERVERS").split(' ');
-    const int sink = allocatedSink();
+    // The second run of a sound test, on PipeWire, takes its sink from the second pool.
+    const bool pipewire = qgetenv("TARNX_SOUND_SERVER") == "pipewire" &&
+                          qEnvironmentVariableIsSet("TARNX_PIPEWIRE_SINK_SERVERS");
+    const QList<QByteArray> servers =
+        qgetenv(pipewire ? "TARNX_PIPEWIRE_SINK_SERVERS" : "TARNX_SINK_SERVERS").split(' ');
+    const int sink = allocatedSink(pipewire ? "CTEST_RESOURCE_GROUP_0_PIPEWIRE_SINKS" : "CTEST_RESOURCE_GROUP_0_SINKS");
     if (sink >= servers.size() || servers[sink].isEmpty())
         return;
     qputenv("PULSE_SERVER", servers[sink]);
