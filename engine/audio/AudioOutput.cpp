@@ -5,6 +5,7 @@
 #include "engine/SampleFifo.h"
 #include "engine/audio/Equalizer.h"
 #include "engine/audio/SoundDevice.h"
+#include "engine/audio/SoundServerLoop.h"
 #include "engine/audio/SoundSystem.h"
 
 #include <QCoreApplication>
@@ -20,19 +21,26 @@ constexpr int kQueueWaitMs = 100;
 // The slices in which the thread waits for the device to take a block.
 constexpr int kDeviceWaitMs = 10;
 // A device that has not opened, or whose thread has not turned, within this long is held
-// in the sound system: it is left, and another is opened.
+// in the sound system: it is left, and another is opened once it has opened, failed or
+// been parked (an opening the server does not answer is one the next would wait behind).
 constexpr qint64 kOpenBoundMs = 5000;
 constexpr qint64 kAnswerBoundMs = 5000;
-// The least time between two openings that found no device, and between two looks at
-// which device the system plays on.
+// The time between two openings while none can play, doubled after each that could
+// not, up to the longest; and between two looks at which device the system plays on.
 constexpr qint64 kRetryMs = 500;
+constexpr qint64 kLongestRetryMs = 4000;
 constexpr qint64 kDeviceLookMs = 500;
+// A device opened as the thread starts is ended when no block has come for this long.
+constexpr qint64 kWarmIdleMs = 10000;
 // A device asked to end is waited for this long before its thread is left running; at
 // the thread's end, all of them together this long.
 constexpr qint64 kRetireBoundMs = 2000;
 constexpr qint64 kFinalRetireBoundMs = 1000;
-// Device threads held in the sound system before the output opens no more.
+// Device threads held in the sound system before the output opens no more, and threads
+// parked for good (each an opening the server failed) before it opens no more for the
+// run: a server that lets each opening's request time out costs a thread every 30 s.
 constexpr int kMostHeldDevices = 4;
+constexpr int kMostParkedDevices = 32;
 } // namespace
 
 AudioOutput::AudioOutput(const QString& deviceName, SampleFifo* audioQueue, QObject* parent)
@@ -82,6 +90,7 @@ void AudioOutput::chooseDevice() const
 {
     if (!SoundSystem::ready(SoundSystem::kFirstAnswerBoundMs))
         return;
+    const bool firstLook = !m_chosen;
     m_chosen = true;
     // Without a name the system's default output is taken when it can play the
     // format: Qt lists the sound server's default after a row of ALSA plug-in
@@ -93,8 +102,9 @@ void AudioOutput::chooseDevice() const
             devices.prepend(preferred);
     }
     for (const QAudioDeviceInfo& device : devices) {
-        QLogger::logTrace(LogModule,
-                          QStringLiteral("AudioOutput() Testing device name:") + device.deviceName());
+        if (firstLook)
+            QLogger::logTrace(LogModule,
+                              QStringLiteral("AudioOutput() Testing device name:") + device.deviceName());
         const bool nameMatches = m_requestedName.isEmpty() || device.deviceName().contains(m_requestedName);
         if (nameMatches && device.isFormatSupported(m_format)) {
             m_choiceFound = true;
@@ -112,7 +122,9 @@ QAudioDeviceInfo AudioOutput::lookUpDevice() const
         return {};
     {
         QMutexLocker lock(&m_choiceMutex);
-        if (!m_chosen)
+        // Until a look has found a device (none may play before the sound server
+        // starts), each look is a first one.
+        if (!m_choiceFound)
             chooseDevice();
         if (!m_choiceFound)
             return {};
@@ -136,8 +148,10 @@ SoundDevice* AudioOutput::openDevice(const QAudioDeviceInfo& info, int bufferMs)
 {
     auto* device = new SoundDevice(info, m_format, bufferMs);
     device->start(QThread::HighestPriority);
-    QLogger::logDebug(LogModule,
-                      QStringLiteral("AudioOutput::run() opening the sound output on ") + info.deviceName());
+    // Told once while none can play, not at each try.
+    if (!m_noDeviceTold)
+        QLogger::logDebug(LogModule,
+                          QStringLiteral("AudioOutput::run() opening the sound output on ") + info.deviceName());
     return device;
 }
 
@@ -169,6 +183,15 @@ void AudioOutput::reapRetired(bool finalPass)
             it = m_retired.erase(it);
             continue;
         }
+        if (it->device->parked()) {
+            // Its thread and object are left to it; it holds nothing.
+            ++m_parkedDevices;
+            QLogger::logError(LogModule,
+                              QStringLiteral("AudioOutput::run() the sound server failed a stream as it "
+                                             "opened, its thread is parked for good"));
+            it = m_retired.erase(it);
+            continue;
+        }
         if (!it->held && now() - it->sinceMs > kRetireBoundMs) {
             // Held in the sound system: no device is opened while too many are.
             it->held = true;
@@ -192,6 +215,37 @@ int AudioOutput::heldDevices() const
     return int(std::count_if(m_retired.begin(), m_retired.end(), [](const Retired& r) { return r.held; }));
 }
 
+bool AudioOutput::openingAwaited() const
+{
+    return std::any_of(m_retired.begin(), m_retired.end(),
+                       [](const Retired& r) { return r.device->state() == SoundDevice::State::Opening; });
+}
+
+bool AudioOutput::soundSystemAnswers() const
+{
+    return heldDevices() < kMostHeldDevices && !openingAwaited();
+}
+
+void AudioOutput::scheduleOpening(bool afterFailure)
+{
+    m_nextOpeningMs = now() + (afterFailure ? m_retryMs : kRetryMs);
+    if (afterFailure)
+        m_retryMs = std::min(2 * m_retryMs, kLongestRetryMs);
+}
+
+bool AudioOutput::openingDue()
+{
+    // Qt's engine connected to the server or gave a connection up: the next opening
+    // comes a little after (never while the engine is at it), at the first pace again.
+    const unsigned changes = SoundServerLoop::changes();
+    if (changes != m_loopChanges) {
+        m_loopChanges = changes;
+        m_retryMs = kRetryMs;
+        m_nextOpeningMs = now() + kRetryMs;
+    }
+    return now() >= m_nextOpeningMs;
+}
+
 void AudioOutput::openWarmDevice()
 {
     const QAudioDeviceInfo info = lookUpDevice();
@@ -202,10 +256,12 @@ void AudioOutput::openWarmDevice()
 void AudioOutput::tendDevices()
 {
     reapRetired(false);
-    // Once the device played on is open, or when it cannot be, the warm one makes way.
+    // Once the device played on is open, or when it cannot be, or no channel plays,
+    // the warm one makes way (a sink nobody plays on may suspend).
     if (m_warm != nullptr &&
         ((m_device != nullptr && m_device->state() == SoundDevice::State::Open) ||
-         (m_warm->state() != SoundDevice::State::Opening && m_warm->state() != SoundDevice::State::Open))) {
+         (m_warm->state() != SoundDevice::State::Opening && m_warm->state() != SoundDevice::State::Open) ||
+         noChannel || now() - m_lastBlockMs > kWarmIdleMs)) {
         retire(m_warm);
         m_warm = nullptr;
     }
@@ -238,13 +294,16 @@ void AudioOutput::tendDevices()
              m_device->msSinceAlive() > kAnswerBoundMs)
         gone = QStringLiteral("the sound system does not answer");
     if (!gone.isEmpty()) {
-        QLogger::logDebug(LogModule,
-                          QStringLiteral("AudioOutput::run() %1 on %2, the device is looked up again")
-                              .arg(gone, m_device->name()));
+        if (!m_noDeviceTold)
+            QLogger::logDebug(LogModule,
+                              QStringLiteral("AudioOutput::run() %1 on %2, the device is looked up again")
+                                  .arg(gone, m_device->name()));
         retire(m_device);
         m_device = nullptr;
-        // A stream the server ended is replaced at once; a device that failed, after a pause.
-        m_nextOpeningMs = state == SoundDevice::State::Ended ? now() : now() + kRetryMs;
+        // A stream the server ended is replaced after a short pause (once Qt's engine has
+        // given up the connection, when that failed with it); a device that failed, at
+        // the pace in force.
+        scheduleOpening(state != SoundDevice::State::Ended);
         endStall();
         return;
     }
@@ -272,12 +331,14 @@ bool AudioOutput::prepareDevice(int count)
     }
     if (m_device != nullptr)
         return true;
-    if (heldDevices() >= kMostHeldDevices || now() < m_nextOpeningMs)
+    if (!openingDue() || !soundSystemAnswers() || m_parkedDevices >= kMostParkedDevices)
         return false;
-    m_nextOpeningMs = now() + kRetryMs;
     const QAudioDeviceInfo info = lookUpDevice();
-    if (info.isNull())
+    if (info.isNull()) {
+        // Looked for again at a pace while none can play.
+        scheduleOpening(true);
         return false;
+    }
     useDevice(openDevice(info, m_buffering->bufferMs()));
     return true;
 }
@@ -360,6 +421,7 @@ void AudioOutput::tellNoDevice(const QString& why)
 
 void AudioOutput::tellPlaying()
 {
+    m_retryMs = kRetryMs;
     if (!m_noDeviceTold)
         return;
     m_noDeviceTold = false;
@@ -372,9 +434,10 @@ void AudioOutput::run()
     setPriority(QThread::HighestPriority);
     m_clock.start();
     m_noDeviceTold = false;
+    m_retryMs = kRetryMs;
+    m_loopChanges = SoundServerLoop::changes();
 
     std::vector<int16_t> frames;
-    qint64 lastBlockMs = 0;
     bool warmed = false;
     while (!m_stopRequested) {
         QCoreApplication::processEvents();
@@ -396,10 +459,18 @@ void AudioOutput::run()
             std::free(block);
             continue;
         }
-        const qint64 gap = now() - lastBlockMs;
-        lastBlockMs = now();
+        const qint64 gap = now() - m_lastBlockMs;
+        m_lastBlockMs = now();
         if (noChannel) {
             std::free(block);
+            discard();
+            continue;
+        }
+        // Audio nothing can play costs no mixing.
+        if (!prepareDevice(count)) {
+            std::free(block);
+            tellNoDevice(soundSystemAnswers() ? QStringLiteral("no sound output device can play")
+                                              : QStringLiteral("the sound system does not answer"));
             discard();
             continue;
         }
@@ -407,13 +478,6 @@ void AudioOutput::run()
         frames.resize(2 * static_cast<size_t>(count));
         m_mixdown.process(block, count, frames.data());
         std::free(block);
-        if (!prepareDevice(count)) {
-            tellNoDevice(heldDevices() >= kMostHeldDevices
-                             ? QStringLiteral("the sound system does not answer")
-                             : QStringLiteral("no sound output device can play"));
-            discard();
-            continue;
-        }
         play(frames, gap);
     }
     endStall();

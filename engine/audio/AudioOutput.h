@@ -35,7 +35,10 @@ class SoundDevice;
 // latency account for (PlaybackStall), and each such stretch is logged once with its
 // length. Without a device that can play, the thread keeps draining its queue,
 // discarding the audio, so that nothing upstream stalls; it logs that once, and once
-// when the sound plays again.
+// when the sound plays again, and looks for a device at a pace that backs off to a few
+// seconds, and a little after Qt's sound system has connected to a server again. An
+// opening the server does not answer is waited for before the next, and an opening
+// whose stream the server failed leaves its thread parked for good (SoundServerLoop.h).
 class AudioOutput : public QThread
 {
     Q_OBJECT
@@ -117,6 +120,15 @@ private:
     void retire(SoundDevice* device);
     void reapRetired(bool finalPass);
     int heldDevices() const;
+    // A retired device still opens: the server has not answered it.
+    bool openingAwaited() const;
+    // No retired device is held in the sound system or awaits its opening's answer.
+    bool soundSystemAnswers() const;
+    // The next opening after a short pause, or after a failure at the pace in force,
+    // which the failure doubles.
+    void scheduleOpening(bool afterFailure);
+    // Whether the next opening may come now.
+    bool openingDue();
     // Waits a slice for the device to take what it holds, and judges whether it stopped.
     void waitOnDevice();
     void observeDevice(bool waiting);
@@ -164,6 +176,10 @@ private:
     qint64 m_replacementSinceMs = 0; // and its replacement
     bool m_deviceAnnounced = false;  // its opening logged
     qint64 m_nextOpeningMs = 0;
+    qint64 m_retryMs = 0;
+    qint64 m_lastBlockMs = 0;
+    int m_parkedDevices = 0;
+    unsigned m_loopChanges = 0;
     qint64 m_nextDefaultLookMs = 0;
     bool m_noDeviceTold = false;
     qint64 m_discardedInStall = 0;

@@ -1,5 +1,5 @@
 #include "engine/audio/SoundDevice.h"
-#include "engine/audio/SoundServerLock.h"
+#include "engine/audio/SoundServerLoop.h"
 
 #include "core/QLogger.h"
 
@@ -148,6 +148,7 @@ SoundDevice::Fed SoundDevice::feed(QAudioOutput& output, QIODevice* sink)
 
 void SoundDevice::run()
 {
+    SoundServerLoop::reportParkingTo(&m_parked);
     QAudioOutput output(m_device, m_format);
     output.setBufferSize(m_format.bytesForDuration(qint64(m_requestedBufferMs) * 1000));
     // This call may never come back (see above).
@@ -169,19 +170,15 @@ void SoundDevice::run()
             continue;
         setState(State::Ended);
         if (fed == Fed::LockKept) {
-            // Qt left the sound server's lock held by this thread: the thread gives it
-            // back, so that Qt's back-end can let go of the ended server and connect
-            // again. The output itself is never touched again (not even to close it):
-            // its stream belongs to the connection Qt's back-end then releases, with
-            // the main loop its closing would lock. The thread stays, held.
-            const int given = SoundServerLock::releaseHeldByThisThread();
+            // Qt left the sound server's lock held by this thread: given back, so that
+            // Qt's back-end can let go of the ended stream's connection and connect
+            // again, before the output is closed like any other.
+            const int given = SoundServerLoop::releaseHeldByThisThread();
             QLogger::logError(LogModule,
                               QStringLiteral("SoundDevice::run() Qt's sound system failed a write "
                                              "and kept the sound server's lock on %1, given back %2 times")
                                   .arg(m_name)
                                   .arg(given));
-            for (;;)
-                QThread::sleep(60);
         }
         break;
     }

@@ -15,13 +15,13 @@
 // and never waits on it beyond a bound: a call into the sound system that does not
 // come back holds only this thread, which the audio output then leaves. Qt's
 // PulseAudio back-end has such calls: its opening waits until the stream is ready and
-// never looks for a stream the server refused (a sink that went), so it waits for
-// ever. Its write, on a stream the server has ended, fails and returns with the sound
-// server's lock still held; so the device writes no more than Qt says it has room for,
-// and takes a stream whose room reads below 0 (Qt's answer once the server has ended
-// it, for ever) as ended. Should the stream end between the two calls all the same,
-// the thread gives the lock back (SoundServerLock.h) and stays, never touching that
-// output again: Qt's back-end frees the ended connection's main loop meanwhile.
+// never looks for a stream the server failed, so it would wait for ever; the thread
+// is then parked for good, holding nothing (SoundServerLoop.h). Its write, on a
+// stream the server has ended, fails and returns with the sound server's lock still
+// held; so the device writes no more than Qt says it has room for, and takes a
+// stream whose room reads below 0 (Qt's answer once the server has ended it, for
+// ever) as ended. Should the stream end between the two calls all the same, the
+// thread gives the lock back and closes the output.
 class SoundDevice : public QThread
 {
     Q_OBJECT
@@ -38,7 +38,8 @@ public:
     ~SoundDevice() override;
 
     QString name() const { return m_name; }
-    State state() const { return m_state.load(); }
+    // A thread parked for good in its opening reads as a device that failed to open.
+    State state() const { return m_parked.load() ? State::Failed : m_state.load(); }
     // Adds bytes to what the device is to play.
     void play(const char* data, qint64 size);
     // Forgets what the device has not taken yet.
@@ -54,6 +55,9 @@ public:
     // How long ago the thread last turned its loop (or started opening): a thread
     // held in the sound system stops turning it.
     qint64 msSinceAlive() const;
+    // Its opening waited for a stream the server failed: the thread is parked for good
+    // and holds nothing (it is never deleted).
+    bool parked() const { return m_parked.load(); }
     // Waits at most ms for the device to take bytes or to change state.
     void waitForChange(int ms);
     // Asks the thread to stop the device and end.
@@ -85,6 +89,7 @@ private:
     std::atomic<int> m_periodSize{0};
     std::atomic<bool> m_ranDry{false};
     std::atomic<qint64> m_aliveMs;
+    std::atomic<bool> m_parked{false};
     mutable QMutex m_mutex;
     QWaitCondition m_work;    // bytes to play, or the close
     QWaitCondition m_changed; // bytes taken, or a new state

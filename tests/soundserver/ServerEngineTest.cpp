@@ -58,14 +58,15 @@ void ServerEngineTest::TearDown()
     engine.reset();
 }
 
-void ServerEngineTest::startEngine(int rate, bool bothChannels)
+void ServerEngineTest::startEngine(int rate, bool bothChannels, bool serverAnswers)
 {
     channels = bothChannels ? 2 : 1;
     receiver = std::make_unique<ControllerTestReceiver>(rate);
     receiver->toneOffsetHz = kCarrierHz;
     receiver->amDepth = 0.5;
     engine = std::make_unique<Controller>(QString());
-    ASSERT_EQ(engine->audioOutput->deviceName(), QString(PrivateSoundServer::kFirstSink));
+    if (serverAnswers)
+        ASSERT_EQ(engine->audioOutput->deviceName(), QString(PrivateSoundServer::kFirstSink));
     engine->setReceiverHardware(receiver.get());
     engine->startEngine();
     for (int channel = 0; channel < channels; ++channel) {
@@ -106,6 +107,19 @@ bool ServerEngineTest::toneHeardOnTheDefaultSink(qint64* firstSoundMs)
     if (firstSoundMs != nullptr)
         *firstSoundMs = soundMs;
     return heard;
+}
+
+bool ServerEngineTest::serveUntilProgramStream(bool on)
+{
+    QElapsedTimer asked;
+    bool streams = !on;
+    return window.serve([&] {
+        if (!asked.isValid() || asked.elapsed() >= 200) {
+            asked.start();
+            streams = !server().streams().isEmpty();
+        }
+        return streams == on;
+    });
 }
 
 int ServerEngineTest::displayedBlocks() const

@@ -29,15 +29,18 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
-    // The receiver at rate, the engine on it (its device chosen: the server's default),
-    // RX A's demodulator (and RX B's when both) on the carrier.
-    void startEngine(int rate, bool bothChannels = false);
+    // The receiver at rate, the engine on it (its device chosen: the server's default,
+    // when a server answers), RX A's demodulator (and RX B's when both) on the carrier.
+    void startEngine(int rate, bool bothChannels = false, bool serverAnswers = true);
     // "Marche" on the channels, from the window's thread.
     void turnOn();
     // Records the default sink's monitor until it has played the tone without a break
     // for a while; false when it has not within the bound. firstSoundMs: how long after
     // the call the first sound came.
     bool toneHeardOnTheDefaultSink(qint64* firstSoundMs = nullptr);
+    // Serves the window until the program has a stream on the server (on), or none,
+    // asking the server five times a second; false when not within the bound.
+    bool serveUntilProgramStream(bool on);
     // The receiver blocks RX A's display window has shown.
     int displayedBlocks() const;
     // Lines of the program's log that hold text.

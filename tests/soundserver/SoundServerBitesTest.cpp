@@ -2,7 +2,8 @@
 // been idle renders two seconds ahead, and takes a new stream's first audio only at
 // its next wake-up. The output waits for it: it discards nothing, tells nothing and
 // opens its device once, and a receiver handing over its samples a fetch at a time
-// (384 ms of them at 8 kS/s) then plays on it without the device opened again.
+// (384 ms of them at 8 kS/s) then plays on it without the device opened again. The
+// device that keeps the server awake ends when no channel plays.
 #include "engine/audio/AudioOutput.h"
 
 #include "ServerEngineTest.h"
@@ -49,6 +50,19 @@ TEST_P(SoundServerBites, AnIdleSinksFirstBiteDiscardsNothingAndTheDeviceOpensOnc
     EXPECT_EQ(logLines(QStringLiteral("AudioOutput() periodSize:")), 1) << "the device was opened again";
     for (const char* told : {"audio is discarded", "took no audio", "accepts no more data"})
         EXPECT_EQ(logLines(QLatin1String(told)), 0) << told;
+}
+
+// The device opened as the output starts keeps the server awake only while a channel
+// may play: with none on, it ends, and the sink may suspend.
+using SoundServerIdle = ServerEngineTest;
+
+TEST_F(SoundServerIdle, TheDeviceOpenedAsTheOutputStartsEndsWhenNoChannelPlays)
+{
+    startEngine(8000);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(serveUntilProgramStream(true)) << "no device opened as the output started";
+    EXPECT_TRUE(serveUntilProgramStream(false)) << "its stream stays while no channel plays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, SoundServerBites,

@@ -1,11 +1,15 @@
-// The radio is heard whatever the sound server does. On the test program's own
-// PulseAudio server, each fault a user meets while listening (the program's stream
-// killed, its sink unloaded before "Marche" or while it plays, another sink made the
-// default, the server restarted while a receiver plays and while a recording plays,
-// the sink suspended and resumed) leaves the tone back on the default sink's monitor
-// within a bound, the window's thread never held by the program for a second, the
-// user told at most once that no device can play and once that it plays again, and
-// a clean close.
+// The radio is heard whatever the sound server does. On the test program's own sound
+// server (PulseAudio, or PipeWire's PulseAudio layer), each fault a user meets while
+// listening (the program's stream killed, its sink unloaded before "Marche" or while
+// it plays, another sink made the default, the server restarted before "Marche",
+// while a receiver plays and while a recording plays, restarted twenty times in a
+// row, the sink suspended and resumed, no server when the engine starts) and each
+// state of a server that stops answering (held up at "Marche" then let go on, or
+// killed and started again; held past the sound library's request timeout; held up
+// while playing, then killed and started again) leaves the process alive, the tone
+// back on the default sink's monitor within a bound, the window's thread never held
+// by the program for a second, the user told at most once per outage that no device
+// can play and once that it plays again, and a clean close.
 #include "tests/engine/RawRfTestFiles.h"
 
 #include "engine/audio/AudioOutput.h"
@@ -15,6 +19,7 @@
 #include "ProgramLog.h"
 #include "ServerEngineTest.h"
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -24,16 +29,28 @@ constexpr int kRate = 48000;
 constexpr double kRecordingSeconds = 60;
 const char* const kOtherSink = "tarnx_other";
 
+using ServerAction = std::function<bool(PrivateSoundServer&)>;
+using ServerActionWhileServing = std::function<bool(WindowThread&, PrivateSoundServer&)>;
+
 struct FaultCase
 {
     const char* name;
     bool playback; // a recording plays instead of the receiver
     // Before "Marche", and while the tone plays; false when the server refused.
-    std::function<bool(PrivateSoundServer&)> beforeMarche;
-    std::function<bool(WindowThread&, PrivateSoundServer&)> whilePlaying;
-    // A server held up from before "Marche" until after it, its hold then ended: what
-    // the channel does meanwhile.
-    bool heldAtMarche = false;
+    ServerAction beforeMarche;
+    ServerActionWhileServing whilePlaying;
+    // A server that does not answer (held up, or not started) from before "Marche"
+    // until this long after it (0: none), then ended by endOutage: the channel and its
+    // display go on meanwhile.
+    int outageMs = 0;
+    ServerAction endOutage = {};
+    // Before the engine starts (its output then finds no device).
+    ServerAction beforeEngine = {};
+    // The server restarted this many times in a row, each once the program plays on it
+    // again.
+    int restartsInARow = 0;
+    // The times the sound goes and comes back.
+    int outages() const { return std::max(1, restartsInARow) + (outageMs > 0 && whilePlaying ? 1 : 0); }
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -66,6 +83,34 @@ bool restartTheServer(WindowThread& window, PrivateSoundServer& server)
     return window.run([&] { return server.stop() && server.start(); });
 }
 
+bool holdUp(PrivateSoundServer& server)
+{
+    return server.freeze(true);
+}
+
+bool letGoOn(PrivateSoundServer& server)
+{
+    return server.freeze(false);
+}
+
+bool killAndStartAgain(PrivateSoundServer& server)
+{
+    return server.kill() && server.start();
+}
+
+// Serves the window for ms.
+void serveFor(WindowThread& window, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    window.serve([&] { return clock.elapsed() > ms; }, ms + 1000);
+}
+
+
+
+// The sound library fails a request its server has not answered within 30 s.
+constexpr int kPastTheRequestTimeoutMs = 35000;
+
 const FaultCase kFaults[] = {
     {"TheProgramsStreamKilled",
      false,
@@ -93,14 +138,34 @@ const FaultCase kFaults[] = {
      [](WindowThread&, PrivateSoundServer& server) {
          return server.loadNullSink(kOtherSink) && server.setDefaultSink(kOtherSink);
      }},
+    {"TheServerRestartedBeforeMarche",
+     false,
+     [](PrivateSoundServer& server) { return server.stop() && server.start(); },
+     {}},
     {"TheServerRestartedWhilePlaying", false, {}, restartTheServer},
     {"TheServerRestartedDuringAPlayback", true, {}, restartTheServer},
+    {"TheServerRestartedTwentyTimesWhilePlaying", false, {}, {}, 0, {}, {}, 20},
     // Not a fault a user names, but one a sound server can have: it stops answering.
-    {"TheServerHeldUpAtMarche",
+    {"TheServerHeldUpAtMarche", false, holdUp, {}, 8000, letGoOn},
+    {"TheServerHeldUpAtMarcheThenKilledAndStartedAgain", false, holdUp, {}, 8000, killAndStartAgain},
+    {"TheServerHeldPastTheRequestTimeoutThenRestarted", false, holdUp, restartTheServer,
+     kPastTheRequestTimeoutMs, letGoOn},
+    {"TheServerHeldUpWhilePlayingThenKilledAndStartedAgain",
      false,
-     [](PrivateSoundServer& server) { return server.freeze(true); },
      {},
-     true},
+     [](WindowThread& window, PrivateSoundServer& server) {
+         if (!holdUp(server))
+             return false;
+         serveFor(window, 6000);
+         return window.run([&] { return killAndStartAgain(server); });
+     }},
+    {"NoServerWhenTheEngineStartsThenOneStarted",
+     false,
+     {},
+     {},
+     5000,
+     [](PrivateSoundServer& server) { return server.reset(); },
+     [](PrivateSoundServer& server) { return server.stop(); }},
     {"TheSinkSuspendedThenResumed",
      false,
      {},
@@ -119,7 +184,9 @@ const FaultCase kFaults[] = {
 TEST_P(SoundServerFaults, TheToneComesBackWithoutHoldingTheWindow)
 {
     const FaultCase& fault = GetParam();
-    startEngine(kRate);
+    if (fault.beforeEngine)
+        ASSERT_TRUE(fault.beforeEngine(server()));
+    startEngine(kRate, false, !fault.beforeEngine);
     if (HasFatalFailure())
         return;
     if (fault.beforeMarche)
@@ -127,27 +194,33 @@ TEST_P(SoundServerFaults, TheToneComesBackWithoutHoldingTheWindow)
     listen();
     if (HasFatalFailure())
         return;
-    if (fault.heldAtMarche) {
+    if (fault.outageMs > 0) {
         // Longer than an opening may take: the channel and its display go on meanwhile.
         const int shown = displayedBlocks();
         QElapsedTimer clock;
         clock.start();
-        const bool going =
-            window.serve([&] { return clock.elapsed() > 8000 && displayedBlocks() > shown + 20; });
-        ASSERT_TRUE(server().freeze(false));
+        const bool going = window.serve(
+            [&] { return clock.elapsed() > fault.outageMs && displayedBlocks() > shown + 20; },
+            fault.outageMs + kWaitBoundMs);
+        ASSERT_TRUE(window.run([&] { return fault.endOutage(server()); }));
         EXPECT_TRUE(going) << "the channel stopped with its sound: " << displayedBlocks() - shown
                            << " blocks shown";
     }
-    ASSERT_TRUE(toneHeardOnTheDefaultSink()) << "the tone was never heard";
+    qint64 soundMs = -1;
+    ASSERT_TRUE(toneHeardOnTheDefaultSink(&soundMs)) << "the tone was never heard";
+    RecordProperty("firstSoundMs", int(soundMs));
+    for (int restart = 0; restart < fault.restartsInARow; ++restart)
+        ASSERT_TRUE(serveUntilProgramStream(true) && restartTheServer(window, server())) << "restart " << restart;
     if (fault.whilePlaying) {
         ASSERT_TRUE(fault.whilePlaying(window, server()));
-        EXPECT_TRUE(toneHeardOnTheDefaultSink())
+        EXPECT_TRUE(toneHeardOnTheDefaultSink(&soundMs))
             << "the tone did not come back on " << server().defaultSink().toStdString();
+        RecordProperty("soundBackMs", int(soundMs));
     }
     EXPECT_LT(window.longestMs(), 1000) << "the program held the window's thread";
 
     const int cannotPlay = logLines(QStringLiteral("audio is discarded"));
-    EXPECT_LE(cannotPlay, 1) << ProgramLog::text().toStdString();
+    EXPECT_LE(cannotPlay, fault.outages()) << ProgramLog::text().toStdString();
     EXPECT_EQ(logLines(QStringLiteral("the sound output plays again")), cannotPlay)
         << ProgramLog::text().toStdString();
 

@@ -1,0 +1,188 @@
+// The sound library's main loop as the program's threads use it through Qt's
+// PulseAudio back-end, on a real main loop of the library: the thread Qt's failed
+// write left holding the lock gives back every hold; a main loop Qt's engine frees
+// while a thread of the program waits in it or holds it is freed once that thread
+// has left (the library aborts on a main loop freed with a thread inside); a lock
+// taken on a main loop already freed takes nothing.
+#include "engine/audio/SoundServerLoop.h"
+
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include <dlfcn.h>
+
+struct pa_threaded_mainloop;
+
+// The program's definitions.
+extern "C" {
+pa_threaded_mainloop* pa_threaded_mainloop_new();
+void pa_threaded_mainloop_free(pa_threaded_mainloop* loop);
+void pa_threaded_mainloop_lock(pa_threaded_mainloop* loop);
+void pa_threaded_mainloop_unlock(pa_threaded_mainloop* loop);
+}
+
+namespace {
+
+// The sound library, which the test program loads with Qt's multimedia library
+// (there are no development headers to build against), for the calls the program
+// leaves to it.
+class SoundLibrary
+{
+public:
+    SoundLibrary()
+    {
+        library = dlopen("libpulse.so.0", RTLD_LAZY);
+        if (library == nullptr)
+            return;
+        start = reinterpret_cast<Start>(dlsym(library, "pa_threaded_mainloop_start"));
+        stop = reinterpret_cast<Call>(dlsym(library, "pa_threaded_mainloop_stop"));
+        wait = reinterpret_cast<Call>(dlsym(library, "pa_threaded_mainloop_wait"));
+        signal = reinterpret_cast<Signal>(dlsym(library, "pa_threaded_mainloop_signal"));
+    }
+    ~SoundLibrary()
+    {
+        if (library != nullptr)
+            dlclose(library);
+    }
+    bool loaded() const { return start && stop && wait && signal; }
+    // A running main loop, made through the program's definition.
+    pa_threaded_mainloop* running()
+    {
+        pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+        if (loop != nullptr && start(loop) < 0) {
+            pa_threaded_mainloop_free(loop);
+            return nullptr;
+        }
+        return loop;
+    }
+    // Ends a main loop as Qt's engine does.
+    void release(pa_threaded_mainloop* loop)
+    {
+        stop(loop);
+        pa_threaded_mainloop_free(loop);
+    }
+
+    using Start = int (*)(pa_threaded_mainloop*);
+    using Call = void (*)(pa_threaded_mainloop*);
+    using Signal = void (*)(pa_threaded_mainloop*, int);
+    Start start = nullptr;
+    Call stop = nullptr;
+    Call wait = nullptr;
+    Signal signal = nullptr;
+
+private:
+    void* library = nullptr;
+};
+
+// Another thread takes the lock and gives it back, within the bound.
+bool anotherThreadTakesIt(pa_threaded_mainloop* loop)
+{
+    // Shared with the thread, which outlives the test when the lock stays held.
+    auto taken = std::make_shared<std::promise<void>>();
+    std::future<void> done = taken->get_future();
+    std::thread([loop, taken] {
+        pa_threaded_mainloop_lock(loop);
+        pa_threaded_mainloop_unlock(loop);
+        taken->set_value();
+    }).detach();
+    return done.wait_for(std::chrono::milliseconds(kWaitBoundMs)) == std::future_status::ready;
+}
+
+TEST(SoundServerLoop, TheThreadLeftHoldingTheLockGivesBackEveryHold)
+{
+    SoundLibrary library;
+    ASSERT_TRUE(library.loaded()) << "no sound library";
+    pa_threaded_mainloop* loop = library.running();
+    ASSERT_NE(loop, nullptr);
+    const struct
+    {
+        const char* what;
+        int taken;
+        int givenBack;
+        int expected;
+    } cases[] = {
+        {"nothing held", 0, 0, 0},
+        {"a lock taken and given back", 1, 1, 0},
+        {"a write that failed once", 1, 0, 1},
+        {"a write that failed with each of Qt's retries", 11, 0, 11},
+        {"a failed write inside a lock the thread had taken", 2, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int given = -1;
+        std::thread holder([&] {
+            for (int i = 0; i < c.taken; ++i)
+                pa_threaded_mainloop_lock(loop);
+            for (int i = 0; i < c.givenBack; ++i)
+                pa_threaded_mainloop_unlock(loop);
+            given = SoundServerLoop::releaseHeldByThisThread();
+        });
+        holder.join();
+        EXPECT_EQ(given, c.expected);
+        ASSERT_TRUE(anotherThreadTakesIt(loop)) << "the lock is still held";
+    }
+    library.release(loop);
+}
+
+TEST(SoundServerLoop, AMainLoopFreedWithAThreadInsideIsFreedOnceItLeaves)
+{
+    SoundLibrary library;
+    ASSERT_TRUE(library.loaded()) << "no sound library";
+    for (const bool waiting : {true, false}) {
+        SCOPED_TRACE(waiting ? "a thread waiting in it (Qt's opening)" : "a thread holding its lock");
+        pa_threaded_mainloop* loop = library.running();
+        ASSERT_NE(loop, nullptr);
+        std::promise<void> inside;
+        std::promise<void> leave;
+        std::thread user([&] {
+            pa_threaded_mainloop_lock(loop);
+            inside.set_value();
+            if (waiting)
+                library.wait(loop);
+            else
+                leave.get_future().wait();
+            pa_threaded_mainloop_unlock(loop);
+        });
+        inside.get_future().wait();
+        if (waiting) {
+            // Taken once the user waits (its wait gives the lock back).
+            pa_threaded_mainloop_lock(loop);
+            pa_threaded_mainloop_unlock(loop);
+            library.release(loop);
+            // Still there for the thread inside: it wakes and leaves.
+            library.signal(loop, 0);
+        } else {
+            pa_threaded_mainloop_free(loop);
+            leave.set_value();
+        }
+        user.join();
+    }
+}
+
+TEST(SoundServerLoop, ALockOnAMainLoopAlreadyFreedTakesNothing)
+{
+    SoundLibrary library;
+    ASSERT_TRUE(library.loaded()) << "no sound library";
+    pa_threaded_mainloop* freed = library.running();
+    pa_threaded_mainloop* next = library.running();
+    ASSERT_NE(freed, nullptr);
+    ASSERT_NE(next, nullptr);
+    library.release(freed);
+    std::thread late([&] {
+        // As Qt's back-end does after reading the engine's main loop just before its
+        // free, and its main loop when it gives the lock back.
+        pa_threaded_mainloop_lock(freed);
+        pa_threaded_mainloop_unlock(next);
+    });
+    late.join();
+    EXPECT_TRUE(anotherThreadTakesIt(next)) << "the next main loop's lock is held";
+    library.release(next);
+}
+
+} // namespace
