@@ -9,8 +9,9 @@
 // Prints per receiver: the time to the first sound; the breaks (the sink's silence of
 // 5 ms or more once the sound has started), how many reached 100 ms, the longest and
 // the sound they lost in all; the blocks the bound on the sound's delay dropped (a jump,
-// not a silence); how often the sound device was opened; and the lines that told of a
-// stopped device or of audio discarded.
+// not a silence); how often the device ran out of audio (each time followed by a lead of
+// silence); how often the sound device was opened; and the lines that told of a stopped
+// device or of audio discarded.
 //
 // Usage: bench_sound_breaks [seconds=60] [names...]
 // Names select the receivers whose name holds one of them (all when none).
@@ -165,6 +166,7 @@ bool measure(const Receiver& r, int seconds)
     std::vector<float> samples = monitor.leftUntil(
         [&] { return sinceMarche.elapsed() >= qint64(seconds) * 1000; }, seconds * 1000 + 5000);
     const qint64 dropped = engine->multiSdr->blocksDroppedForDelay();
+    const qint64 runsDry = engine->audioOutput->runsDry();
     engine->shutdown();
     engine.reset();
     const int rate = 48000;
@@ -173,9 +175,10 @@ bool measure(const Receiver& r, int seconds)
         tone::dropOuts(samples, kSoundLevel, kQuietLevel, kBreakMs * rate / 1000, kLongBreakMs * rate / 1000);
     const auto ms = [rate](long samplesCount) { return 1000.0 * double(samplesCount) / rate; };
     const double firstSoundMs = heard.firstSound < 0 ? -1 : ms(heard.firstSound) + double(recordedFromMs);
-    std::fprintf(figures, "%-16s %8.0f %7ld %7ld %9.0f %9.0f %6lld %8d %6d\n", r.name, firstSoundMs,
+    std::fprintf(figures, "%-16s %8.0f %7ld %7ld %9.0f %9.0f %6lld %6lld %8d %6d\n", r.name, firstSoundMs,
                  heard.count, heard.atLeast, ms(heard.longest), ms(heard.total),
-                 static_cast<long long>(dropped), logLines(QStringLiteral("periodSize:")), toldDiscards());
+                 static_cast<long long>(dropped), static_cast<long long>(runsDry),
+                 logLines(QStringLiteral("periodSize:")), toldDiscards());
     std::fflush(figures);
     return true;
 }
@@ -201,8 +204,8 @@ int main(int argc, char** argv)
     figures = fdopen(dup(STDOUT_FILENO), "w");
     dup2(STDERR_FILENO, STDOUT_FILENO);
     std::fprintf(figures, "the first %d s after \"Marche\", heard on the null sink's monitor\n", seconds);
-    std::fprintf(figures, "%-16s %8s %7s %7s %9s %9s %6s %8s %6s\n", "receiver", "first ms", "breaks",
-                 ">=100ms", "longest", "lost ms", "drops", "openings", "told");
+    std::fprintf(figures, "%-16s %8s %7s %7s %9s %9s %6s %6s %8s %6s\n", "receiver", "first ms", "breaks",
+                 ">=100ms", "longest", "lost ms", "drops", "dry", "openings", "told");
     int failures = 0;
     for (const Receiver& r : soundrates::kReceivers) {
         if (!selected(r, names))

@@ -394,8 +394,10 @@ void AudioOutput::play(const std::vector<int16_t>& frames, qint64 gapMs)
         discard();
         return;
     }
-    if (m_device->takeRanDry())
+    if (m_device->takeRanDry()) {
+        ++m_runsDry;
         m_buffering->underrun(gapMs);
+    }
     if (const int leadMs = m_buffering->takeLeadMs()) {
         const QByteArray silence(int(m_format.bytesForDuration(qint64(leadMs) * 1000)), 0);
         m_device->play(silence.constData(), silence.size());

@@ -84,6 +84,9 @@ public:
     qint64 blocksPlayed() const { return m_blocksPlayed.load(); }
     qint64 blocksDiscarded() const { return m_blocksDiscarded.load(); }
     qint64 blocksTaken() const { return m_blocksPlayed.load() + m_blocksDiscarded.load(); }
+    // How often the device played on ran out of audio (each time the blocks then start
+    // a lead of silence ahead of it).
+    qint64 runsDry() const { return m_runsDry.load(); }
     // The sound device's buffer as last opened (0 before).
     int deviceBufferMs() const { return m_deviceBufferMs.load(); }
 
@@ -186,5 +189,6 @@ private:
 
     std::atomic<qint64> m_blocksPlayed{0};
     std::atomic<qint64> m_blocksDiscarded{0};
+    std::atomic<qint64> m_runsDry{0};
     std::atomic<int> m_deviceBufferMs{0};
 };
