@@ -33,4 +33,10 @@ QString loggableOutsideText(const QString& text)
     return line;
 }
 
+QString escapedForRichText(const QString& text)
+{
+    // toHtmlEscaped leaves "'" alone, and attributes may be quoted with it.
+    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+}
+
 } // namespace OutsideText

@@ -20,4 +20,17 @@ QString plainOutsideText(const QString& text, int maxChars);
 // stays on the one log line it is part of.
 QString loggableOutsideText(const QString& text);
 
+// The text with the characters markup gives a meaning to (& < > " ') written
+// as character references: a piece of rich text (or of a quoted attribute)
+// that shows as written.
+QString escapedForRichText(const QString& text);
+
+// The whole text of a widget that shows what looks like markup as rich text
+// (a tool tip, item data shown as a tip, a message box, a label in its
+// automatic format, a Qwt text): a text Qt would take for markup comes back
+// escaped in a paragraph that keeps its spaces and line breaks, any other as it
+// stands. Either way the widget shows the characters written, and no markup of
+// the text can draw or make the widget read a file.
+QString shownAsWritten(const QString& text);
+
 } // namespace OutsideText

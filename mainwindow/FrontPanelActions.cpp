@@ -358,7 +358,7 @@ void FrontPanel::SLOT_NewVersionAvailable(double)
     // A notice: the window stays free to be closed meanwhile.
     UserNotice::show(new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Tarnx"),
                                      tr("Nouvelle version disponible<br/>Rendez-vous sur ") +
-                                         zxVersionChecker::webSiteAddress(),
+                                         OutsideText::escapedForRichText(zxVersionChecker::webSiteAddress()),
                                      QMessageBox::Yes, this));
 }
 

@@ -69,7 +69,9 @@ void FrontPanel::setBandPlan(const QList<dbRadioSegment*>& segments)
             continue;
         bandCombo->addItem(metrics.elidedText(segment->NAME, Qt::ElideRight, shownWidth),
                            QVariant::fromValue(static_cast<void*>(segment)));
-        bandCombo->setItemData(bandCombo->count() - 1, segment->NAME, Qt::ToolTipRole);
+        // A server's band name may hold markup: its tip shows it as written.
+        bandCombo->setItemData(bandCombo->count() - 1, OutsideText::shownAsWritten(segment->NAME),
+                               Qt::ToolTipRole);
     }
     bandCombo->setCurrentIndex(0);
 }

@@ -1,6 +1,6 @@
 #include "BeaconMapObject.h"
 
-#include "BeaconInfoText.h"
+#include "core/OutsideText.h"
 
 #include <QDebug>
 #include <QFont>
@@ -15,7 +15,7 @@ BeaconMapObject::BeaconMapObject(dbBeacon* beacon, QColor color, MapGraphicsObje
     setVisible(false);
     setPos(QPointF(beacon->longitude, beacon->latitude));
     // The name may come from a remote server or another user's spot.
-    setToolTip(BeaconInfoText::toolTip(beacon->CALLSIGN));
+    setToolTip(OutsideText::shownAsWritten(beacon->CALLSIGN));
     setZValue(99.0);
     connect(this, &MapGraphicsObject::SIG_isSelected, this, &BeaconMapObject::PRIV_SLOT_selected);
 }

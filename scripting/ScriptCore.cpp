@@ -307,6 +307,9 @@ bool ScriptCore::showBox(const QString& text, int scriptId)
         return false;
     }
     auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Orvex"), text, QMessageBox::Yes);
+    // An alert may quote what a script read from elsewhere, an error the
+    // script's own text or a command: shown as written, never as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     openBoxes.append({box, scriptId});

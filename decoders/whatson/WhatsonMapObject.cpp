@@ -1,12 +1,12 @@
 #include "decoders/whatson/WhatsonMapObject.h"
 
+#include "core/OutsideText.h"
 #include "decoders/whatson/RFStation.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QTextDocument>
 
 whatsonMapObject::whatsonMapObject(RFStation* s, QColor c, QObject* parent)
     : MapGraphicsObject(true), station(s), color(c)
@@ -16,8 +16,8 @@ whatsonMapObject::whatsonMapObject(RFStation* s, QColor c, QObject* parent)
     setFlag(MapObjectSelectable, true);
     setVisible(true);
     setPos(QPointF(float(station->longitude), float(station->latitude)));
-    // The tool tip would take markup for rich text: the name is shown as it is.
-    setToolTip(Qt::convertFromPlainText(station->bcast_name));
+    // The schedule service's name may hold markup: the tip shows it as written.
+    setToolTip(OutsideText::shownAsWritten(station->bcast_name));
     setZValue(99);
     connect(this, &MapGraphicsObject::SIG_isSelected, this, &whatsonMapObject::PRIV_SLOT_selected);
 }

@@ -86,11 +86,14 @@ void zxVersionChecker::SLOT_downloaded()
         QLogger::logTrace(LogModule,
                           QStringLiteral("zxVersionChecker::SLOT_downloaded() new Version available"));
         emit SIG_NewVersionAvailable(site);
-        news = tr("nouvelle version disponible:") + remote + QStringLiteral("\n");
+        news = tr("nouvelle version disponible:") + OutsideText::escapedForRichText(remote) +
+               QStringLiteral("\n");
     } else {
         news = tr("vous avez la derniere version\n");
     }
-    news += tr("consultez %1 pour les evolutions.<br/>\n").arg(webSiteAddress());
+    // The news panel reads rich text: the reply and the address show as written.
+    news +=
+        tr("consultez %1 pour les evolutions.<br/>\n").arg(OutsideText::escapedForRichText(webSiteAddress()));
     PluginManager::instance()->invokePluginMethod(QStringLiteral("news"), "addNews", {news},
                                                   Qt::AutoConnection);
 }

@@ -1,6 +1,7 @@
 // Each kind of traffic a peer drives into the window, flooded at tens of
 // thousands a second for a few seconds: every session message type, spectrum
-// lines, radio contexts, I/Q frames, a recording's blocks and GPS sentences.
+// lines, radio contexts, I/Q frames, a recording's blocks and GPS sentences;
+// and a server's band list full of markup, each band's tip shown in turn.
 // Meanwhile and afterwards the window answers (a call posted to its thread is
 // served within a bound), the heap stays within a bound of where it was, and
 // the log and the program's output grow by a bounded amount. Each kind prints
@@ -16,19 +17,26 @@
 #include "HeapInUse.h"
 #include "LocalServers.h"
 #include "ModalResponder.h"
+#include "PipeWatch.h"
 #include "ProgramLog.h"
 #include "PtyPort.h"
 #include "WaitFor.h"
 #include "WidgetLookup.h"
 #include "core/ProgramSettings.h"
+#include "lists/dbRadioSegment.h"
 #include "mainwindow/FrontPanel.h"
 #include "map/gps/GPSD.h"
+#include "srvlib/SrvBookmark.h"
+#include "srvlib/SrvServer.h"
 #include "ui/remoteui/RemoteSpectrumView.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryFile>
@@ -61,14 +69,14 @@ constexpr qint64 AnswerBoundMs = 2000;
 constexpr qint64 HeapGrowthBound = qint64(64) << 20;
 constexpr qint64 WrittenBound = qint64(64) << 10;
 
-enum class Source { Session, Spectrum, Iq, Gps, Playback };
+enum class Source { Session, Spectrum, Iq, Gps, Playback, BandList };
 
 struct FloodKind
 {
     const char* name;
     Source source;
     // The bytes of the i-th item, for the streams and the GPS; for a playback
-    // the i-th block of the recording.
+    // the i-th block of the recording; for a band list the i-th band's name.
     std::function<std::string(int)> item;
     int perBatch; // items every BatchEveryMs
 };
@@ -118,6 +126,64 @@ std::string movingFix(int i, bool rightChecksum)
         sentence[sentence.size() - 3] = sentence[sentence.size() - 3] == '0' ? '1' : '0';
     return sentence;
 }
+
+// The pipe a band's name shows as an image, in the test's folder.
+std::string bandPipePath()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("band.fifo")).toStdString();
+}
+
+// A band name full of markup: an image naming the watched pipe, a table, a
+// link and headings.
+std::string markupBandName(int i)
+{
+    return "<img src='" + bandPipePath() + "'><table><tr><td><h1>" + std::to_string(i) +
+           "</h1></td></tr></table><a href='x'>2 m</a><b>b</b>";
+}
+
+// The server's band list of count names, as its reply holds it.
+std::string bandListReply(int count, const std::function<std::string(int)>& name)
+{
+    std::string bands;
+    for (int i = 0; i < count; ++i)
+        bands += std::string(i == 0 ? "" : ",") + "{\"name\":\"" + name(i) + "\",\"ID\":\"" +
+                 std::to_string(i + 1) + "\",\"start_frequency\":\"144\",\"stop_frequency\":\"146\"}";
+    return "{\"bands\":[" + bands + "]}";
+}
+
+// The window's band box open, its tool tips asked for item after item, as a
+// pointer going down the list shows them; the items whose tip was asked.
+class BandTipWalk
+{
+public:
+    explicit BandTipWalk(QComboBox& box) : m_box(box)
+    {
+        m_box.showPopup();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { next(); });
+        m_timer.start(BatchEveryMs);
+    }
+    ~BandTipWalk() { m_box.hidePopup(); }
+    int asked() const { return m_asked; }
+
+private:
+    void next()
+    {
+        QAbstractItemView* list = m_box.view();
+        const int count = m_box.count();
+        if (count < 2 || !list->isVisible())
+            return;
+        const QModelIndex item = list->model()->index(1 + m_asked % (count - 1), m_box.modelColumn());
+        list->scrollTo(item);
+        const QPoint at = list->visualRect(item).center();
+        QHelpEvent rest(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &rest);
+        ++m_asked;
+    }
+
+    QComboBox& m_box;
+    QTimer m_timer;
+    int m_asked = 0;
+};
 
 // Posts a call to the window's thread, one at a time, and keeps the longest
 // wait for it to be served; samples the heap's peak meanwhile.
@@ -266,6 +332,7 @@ protected:
         }
         case Source::Gps:
         case Source::Playback:
+        case Source::BandList:
             break;
         }
         return std::string();
@@ -328,6 +395,31 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
             file.write(block.data(), qint64(block.size()));
         }
     }
+    std::unique_ptr<PipeWatch> pipe;
+    QList<dbRadioSegment*> bandPlan;
+    QObject bandPlanRows;
+    if (kind.source == Source::BandList) {
+        pipe = std::make_unique<PipeWatch>(bandPipePath());
+        ASSERT_TRUE(pipe->made());
+        // As many bands as a list may bring, read by the server client.
+        server.peer.setJsonReply("bands", bandListReply(2000, kind.item));
+        int count = 0;
+        SrvBand** bands = srv->requestBands(&count);
+        ASSERT_NE(bands, nullptr);
+        for (int i = 0; i < count; ++i) {
+            if (bands[i] != nullptr) {
+                auto* segment = new dbRadioSegment(&bandPlanRows);
+                segment->ID = bands[i]->ID;
+                segment->FSTART = quint64(bands[i]->startFrequency);
+                segment->FSTOP = quint64(bands[i]->stopFrequency);
+                segment->NAME = QString::fromStdString(bands[i]->name);
+                bandPlan.append(segment);
+            }
+            delete bands[i];
+        }
+        free(bands);
+        ASSERT_EQ(bandPlan.size(), 2000);
+    }
     ModalResponder boxes; // a box the flood might raise would hold the test
     FrontPanel window;
     window.setController(&engine);
@@ -347,6 +439,7 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
         WindowProbe probe;
         flooding.start();
         std::thread peer;
+        std::unique_ptr<BandTipWalk> walk;
         switch (kind.source) {
         case Source::Session:
         case Source::Spectrum:
@@ -362,10 +455,18 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
                              Qt::DirectConnection);
             ASSERT_TRUE(engine.playRFFile(recording));
             break;
+        case Source::BandList:
+            window.setBandPlan(bandPlan);
+            walk = std::make_unique<BandTipWalk>(*window.bandBox());
+            break;
         }
         runEventLoop(FloodMs);
         if (peer.joinable())
             peer.join();
+        if (walk != nullptr) {
+            pushed = walk->asked();
+            walk.reset();
+        }
         if (kind.source == Source::Playback) {
             engine.stopRFPlayback();
             ASSERT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
@@ -385,6 +486,8 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
         EXPECT_LE(probe.heapPeak() - heapBefore, HeapGrowthBound);
         EXPECT_LE(logged, WrittenBound);
         EXPECT_LE(written, WrittenBound);
+        if (pipe != nullptr)
+            EXPECT_FALSE(pipe->opened());
     }
     QObject::disconnect(&engine, &Controller::MSG_UpdatePowerLevelMain, &engine, nullptr);
     if (kind.source == Source::Iq) {
@@ -422,6 +525,7 @@ const FloodKind kinds[] = {
      [](int i) { return rampBlock(rawHeader(1, 1e9f, 145500000.0 + 100000.0 * (i % 2))).toStdString(); }, 0},
     {"gps_fixes", Source::Gps, [](int i) { return movingFix(i, true); }, 300},
     {"gps_bad_checksums", Source::Gps, [](int i) { return movingFix(i, false); }, 300},
+    {"band_list_of_markup", Source::BandList, markupBandName, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FrontPanelFlood, ::testing::ValuesIn(kinds),

@@ -1,5 +1,6 @@
 #include "ChatHtml.h"
 
+#include "core/OutsideText.h"
 #include "srvlib/PeerBounds.h"
 #include "srvlib/WireText.h"
 
@@ -9,20 +10,10 @@
 
 namespace ChatHtml {
 
-namespace {
-
-// toHtmlEscaped leaves "'" alone, and the links are quoted with it.
-QString escaped(const QString& text)
-{
-    return text.toHtmlEscaped().replace(QLatin1Char('\''), QStringLiteral("&#39;"));
-}
-
-} // namespace
-
 QString userLink(const QString& user)
 {
     const QString href = QString::fromLatin1(QUrl::toPercentEncoding(user));
-    return QStringLiteral("<a href='@%1'>%2</a>").arg(href, escaped(user));
+    return QStringLiteral("<a href='@%1'>%2</a>").arg(href, OutsideText::escapedForRichText(user));
 }
 
 QString loginAnnouncement(const QString& alias)
@@ -35,7 +26,7 @@ QString messageLine(const QString& from, const QString& msg)
 {
     static const QRegularExpression announcement(
         QStringLiteral("^User <a href='@([^'<>]*)'>([^<>]*)</a> logged in$"));
-    QString text = escaped(msg);
+    QString text = OutsideText::escapedForRichText(msg);
     QRegularExpressionMatch match = announcement.match(msg);
     if (match.hasMatch() && match.captured(1) == match.captured(2))
         text = QStringLiteral("User %1 logged in").arg(userLink(match.captured(1)));
@@ -45,7 +36,8 @@ QString messageLine(const QString& from, const QString& msg)
 QString spotLine(const QString& name, double freqMHz)
 {
     const QString f = QString::number(freqMHz, 'f', 3);
-    return QStringLiteral("New Frequency spotted : <a href='#%1'> %2 at : %1</a><br/>").arg(f, escaped(name));
+    return QStringLiteral("New Frequency spotted : <a href='#%1'> %2 at : %1</a><br/>")
+        .arg(f, OutsideText::escapedForRichText(name));
 }
 
 Link parseLink(const QString& href)
