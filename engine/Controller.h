@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/Mailbox.h"
+#include "engine/FollowedBand.h"
 #include "engine/TuningBand.h"
 #include "engine/demod/Demodulator.h"
+#include "srvlib/RadioContextTracker.h"
 #include "srvlib/VantorCBHandler.h"
 
 #include <QElapsedTimer>
@@ -201,10 +203,13 @@ public:
     // Guards the demodulator slots and filter changes.
     QSemaphore* demodLock = nullptr;
 
+    // A rate a peer changes (a server's frames, a recording's blocks) is
+    // followed at most once per this, at the pace of a server's radio context.
+    static constexpr qint64 RateFollowMs = RadioContextTracker::FollowIntervalMs;
     // A recording's band is announced at most once per this: a recording whose
     // centre changes at every block must not send the window an announcement of
     // both channels per block.
-    static constexpr qint64 PlayedBandAnnouncementMs = 50;
+    static constexpr qint64 PlayedBandAnnouncementMs = RateFollowMs;
     // What the server's session brings reaches the window in order, at most
     // SessionBatch messages every SessionDeliveryMs; a burst waits, up to the
     // newest SessionKept (as many lines as the chat shows): a server that
@@ -385,8 +390,10 @@ private:
     void recordBlock(const void* block, int count, qint64 centre, float rate);
     void reportPowerLevels();
     // The rate the receiver sent the fetched block at (0: not told) becomes the
-    // rate of reception, of the channels, of the fetches and of the displays.
-    void takeFetchedRate(int rate);
+    // rate of reception, of the channels, of the fetches and of the displays,
+    // at most once per RateFollowMs: false when the block, sent at another
+    // rate within that interval, is to be dropped (counted in the log).
+    bool takeFetchedRate(int rate);
     // Reception ended with the receiver's stream: both channels go off, and the
     // user is told.
     void channelsOffForEndedStream();
@@ -452,6 +459,8 @@ private:
     quint64 mp3ArmedAt = 0;
     // At reception's end: the raw-RF and MP3 recordings armed before both channels went off end.
     void endRecordingsOfReception();
+    // The rate the receiver tells of its fetches, followed (engine thread only).
+    FollowedBand<int> fetchedRates{RateFollowMs};
     bool memoryToReturn = false; // a channel refused blocks (engine thread only, as below)
     QElapsedTimer sinceRefusal;
     bool shutDown = false;

@@ -385,7 +385,10 @@ void Controller::receive()
         }
         backoff.reset();
         const qint64 centre = hwCenter.load();
-        takeFetchedRate(hardware->fetchedSampleRate());
+        if (!takeFetchedRate(hardware->fetchedSampleRate())) {
+            std::free(block);
+            continue;
+        }
         const float rate = float(receptionRate.load());
         recordBlock(block, count, centre, rate);
         if (!routeBlock(block, count, true, centre, rate)) {
@@ -400,16 +403,32 @@ void Controller::receive()
         channelsOffForEndedStream();
 }
 
-void Controller::takeFetchedRate(int rate)
+bool Controller::takeFetchedRate(int rate)
 {
-    if (rate < RfFormat::MinSampleRate || rate > RfFormat::MaxSampleRate || rate == receptionRate.load())
-        return;
+    if (rate < RfFormat::MinSampleRate || rate > RfFormat::MaxSampleRate)
+        return true;
+    // The channels are planned for the rate of reception, whoever set it last.
+    fetchedRates.plan(receptionRate.load());
+    switch (fetchedRates.take(rate, steadyClockMs())) {
+    case FollowedBand<int>::Step::InForce:
+        return true;
+    case FollowedBand<int>::Step::Dropped:
+        if (fetchedRates.dropLineDue())
+            QLogger::logWarning(
+                LogModule, QStringLiteral("Controller::run() blocks sent at another rate "
+                                          "than the channels' dropped%1")
+                               .arg(QString::fromStdString(sinceTheLineBefore(fetchedRates.dropLines()))));
+        return false;
+    case FollowedBand<int>::Step::Changed:
+        break;
+    }
     // The channels, the fetches and the displays take the rate with the first
     // block sent at it, as "Marche" does: neither the blocks before it nor those
     // after are worked at another rate than their own.
     receptionRate = rate;
     sizeFetchesFor(rate);
     setSampleRate(rate);
+    return true;
 }
 
 void Controller::channelsOffForEndedStream()

@@ -92,12 +92,14 @@ int generate_fullband_display_fft(const Complex* samples, int count, float rate,
     const bool existed = window.buffer != nullptr;
     if (!existed) {
         const int pow = std::min(17, int(std::floor(std::log2(rate / 8))));
-        QLogger::logDebug(LogModule, QString("fullband_visu_fifo pow_of_2=%1").arg(pow));
         const int size = std::max((1 << pow) + 16, 2 * FULLBAND_FFT_LENGTH.load());
         window.allocate(size);
-        QLogger::logDebug(
-            LogModule,
-            QString("Controller::generate_fullband_display_fft shm->len =%1").arg(window.capacity));
+        if (window.rebuildLines.arrive(steadyClockMs()))
+            QLogger::logDebug(LogModule,
+                              QString("Controller::generate_fullband_display_fft pow_of_2=%1 shm->len =%2%3")
+                                  .arg(pow)
+                                  .arg(window.capacity)
+                                  .arg(QString::fromStdString(sinceTheLineBefore(window.rebuildLines))));
         if (window.buffer == nullptr)
             return 1;
     }
@@ -135,14 +137,17 @@ int generate_smallband_display_fft(const Complex* samples, int count, float rate
         window.release();
         window.readPosition = 0;
         window.blockCount = 0;
-        QLogger::logDebug(LogModule, "++++++++++ RESET SMALL BAND FIFO DATA +++++++++++++++");
     }
     if (window.buffer == nullptr) {
         int size = (1 << std::min(kLargestPow, int(std::floor(std::log2(rate) + 4)))) + 16;
         if (count >= size)
             size = 1 << std::min(kLargestPow, int(std::floor(std::log2(8.0 * count))));
         window.allocate(size);
-        QLogger::logDebug(LogModule, QString("smallband_visu_fifo shm->len=%1").arg(window.capacity));
+        if (window.rebuildLines.arrive(steadyClockMs()))
+            QLogger::logDebug(LogModule,
+                              QString("smallband_visu_fifo shm->len=%1%2")
+                                  .arg(window.capacity)
+                                  .arg(QString::fromStdString(sinceTheLineBefore(window.rebuildLines))));
     }
     if (window.buffer == nullptr)
         return 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/Complex.h"
+#include "platform/Pace.h"
 
 #include <QMutex>
 #include <QtGlobal>
@@ -38,6 +39,9 @@ public:
     // Where the panel starts reading: 0 with every block, advanced by the panel while
     // no new block comes.
     int readPosition = 0;
+    // The lines a rebuild of the buffer logs (a rate a server changes makes
+    // one per change): at most one per PeerLogEveryMs, with the count.
+    Pace rebuildLines{PeerLogEveryMs};
 
     // Replaces the buffer by a zeroed one of n samples, in time order from its start.
     void allocate(int n);

@@ -18,9 +18,8 @@ int PlaybackGroup::wholeCount() const
 
 bool PlaybackGroup::takes(const RfBlockHeader& header) const
 {
-    return m_count == 0 ||
-           (header.hw_center == m_header.hw_center && header.rx_samplerate == m_header.rx_samplerate &&
-            qint64(m_count) + header.sample_count <= wholeCount());
+    return m_count == 0 || (RfBand::of(header) == RfBand::of(m_header) &&
+                            qint64(m_count) + header.sample_count <= wholeCount());
 }
 
 bool PlaybackGroup::isWhole() const

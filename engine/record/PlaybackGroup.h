@@ -4,6 +4,16 @@
 
 #include <QtGlobal>
 
+// The band a recording's block was received in.
+struct RfBand
+{
+    double centre = 0;
+    float rate = 0;
+
+    static RfBand of(const RfBlockHeader& header) { return {header.hw_center, header.rx_samplerate}; }
+    bool operator==(const RfBand& other) const { return centre == other.centre && rate == other.rate; }
+};
+
 // Joins a recording's consecutive blocks of one band (the same centre and
 // rate) until they last a display interval, so that a recording made of tiny
 // blocks reaches the channels, the meters and the window an interval at a

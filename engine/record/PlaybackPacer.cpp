@@ -8,10 +8,15 @@ void PlaybackPacer::start(qint64 nowUs)
     m_playedUs = 0;
 }
 
-qint64 PlaybackPacer::pauseAfter(int count, double rate, qint64 nowUs)
+void PlaybackPacer::addTime(int count, double rate)
 {
     if (count > 0 && rate > 0 && std::isfinite(rate))
         m_playedUs += double(count) * 1e6 / rate;
+}
+
+qint64 PlaybackPacer::pauseAfter(int count, double rate, qint64 nowUs)
+{
+    addTime(count, rate);
     const double dueUs = double(m_startUs) + m_playedUs - double(LeadUs);
     const double pauseUs = dueUs - double(nowUs);
     if (pauseUs < -double(MaxLagUs)) {

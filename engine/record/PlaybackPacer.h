@@ -30,8 +30,15 @@ public:
     // the next one is due (0 when it is due already, at most MaxPauseUs). A
     // count or rate that is not positive takes no time.
     qint64 pauseAfter(int count, double rate, qint64 nowUs);
+    // A block of count samples at rate was left out: its time passes all the
+    // same, with the pause before the next block queued.
+    void leaveOut(int count, double rate) { addTime(count, rate); }
+    // The recording's time read since start: the blocks queued and left out.
+    qint64 recordingUs() const { return qint64(m_playedUs); }
 
 private:
+    void addTime(int count, double rate);
+
     qint64 m_startUs = 0;
     double m_playedUs = 0; // recording time queued since start
 };

@@ -2,6 +2,7 @@
 
 #include "core/OutsideText.h"
 #include "core/QLogger.h"
+#include "engine/FollowedBand.h"
 #include "engine/SampleContext.h"
 #include "engine/SampleFifo.h"
 #include "engine/record/PlaybackGroup.h"
@@ -9,6 +10,7 @@
 #include "engine/record/RecordingFiles.h"
 #include "engine/record/RfBlockReader.h"
 #include "engine/record/RfFormat.h"
+#include "srvlib/RadioContextTracker.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -120,6 +122,10 @@ void SDRFileReader::playFile()
     RfBlockReader reader(file);
     PlaybackPacer pacer;
     PlaybackGroup group;
+    // The band the channels are planned for: the first block's, then a change
+    // at most once per interval of the recording's time.
+    FollowedBand<RfBand> bands{RadioContextTracker::FollowIntervalMs};
+    bool bandPlanned = false;
     pacer.start(m_clock->nowUs());
     // Queues the group held, then waits for its time; true when the playback
     // is to end (a stop, or no memory left).
@@ -161,6 +167,24 @@ void SDRFileReader::playFile()
         }
         for (const QString& warning : reader.takeMetadataWarnings())
             report(name + ": " + warning);
+
+        // A band that changes at every block is followed at our pace, on the
+        // recording's own clock.
+        const RfBand band = RfBand::of(header);
+        if (!bandPlanned) {
+            bands.plan(band);
+            bandPlanned = true;
+        }
+        if (bands.take(band, pacer.recordingUs() / 1000) == FollowedBand<RfBand>::Step::Dropped) {
+            pacer.leaveOut(header.sample_count, header.rx_samplerate);
+            std::free(samples);
+            if (bands.dropLineDue())
+                QLogger::logWarning(LogModule,
+                                    "SDRFileReader::run() blocks of another band than the "
+                                    "channels' left out" +
+                                        QString::fromStdString(sinceTheLineBefore(bands.dropLines())));
+            continue;
+        }
 
         // Blocks shorter than an interval go on together.
         if (!group.takes(header) && queueGroup()) {

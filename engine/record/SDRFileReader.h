@@ -16,8 +16,11 @@ class SampleFifo;
 // Plays one raw-RF recording back: reads it block by block and queues each
 // block (malloc'd complex floats with a malloc'd context, both the consumer's)
 // into fifo() at the pace at which it was recorded (on the recording's own
-// sample clock, see PlaybackPacer). A file that is cut short
-// or corrupted ends playback with a message; every wait sees the stop.
+// sample clock, see PlaybackPacer), joined in groups of one band
+// (PlaybackGroup). A band that changes is followed at most once per interval
+// of the recording's time (FollowedBand): a block of another band within it is
+// left out, counted in the log. A file that is cut short or corrupted ends
+// playback with a message; every wait sees the stop.
 class SDRFileReader : public QThread
 {
     Q_OBJECT

@@ -25,10 +25,12 @@
 #include "WaitFor.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QSettings>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -326,9 +329,10 @@ TEST_F(ControllerThread, BlocksTheRecordersQueueRefusesAreCountedAndReportedOnce
 }
 
 // A receiver that tells the rate each fetch was sent at (a remote server that
-// changes its rate while it streams): every fetch is worked, and recorded, at
-// its own rate, and the channels, the fetch size and the full-band display
-// take a new rate with its first fetch, announced once, as "Marche" does.
+// changes its rate while it streams, no more than once per interval): every
+// fetch is worked, and recorded, at its own rate, and the channels, the fetch
+// size and the full-band display take a new rate with its first fetch,
+// announced once, as "Marche" does.
 TEST_F(ControllerThread, EachFetchIsWorkedAtTheRateItWasSentAt)
 {
     ASSERT_TRUE(QDir(dir.path()).mkpath("record"));
@@ -343,6 +347,8 @@ TEST_F(ControllerThread, EachFetchIsWorkedAtTheRateItWasSentAt)
     int fetched = 0;
     for (int rate : sent) {
         SCOPED_TRACE(rate);
+        if (rate != receiver.sentRate.load())
+            QThread::msleep(Controller::RateFollowMs);
         receiver.sentRate = rate;
         receiver.allowFetches(1);
         ++fetched;
@@ -372,6 +378,59 @@ TEST_F(ControllerThread, EachFetchIsWorkedAtTheRateItWasSentAt)
     for (const QVariantList& call : rates.calls())
         announced << call.at(0).toInt();
     EXPECT_EQ(announced, (QList<int>{8000, 2048000}));
+}
+
+// A receiver whose rate changes at every fetch (a server that alternates its
+// rate at every frame): the channels, the fetches and the displays follow it
+// at most once per interval, announced as often; the fetches at another rate
+// in between are dropped, never recorded, and told in the log once a minute
+// with their count.
+TEST_F(ControllerThread, ARateThatChangesAtEveryFetchIsFollowedAtMostOncePerInterval)
+{
+    ProgramLog::capture();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("record"));
+    receiver.gated = true;
+    receiver.ratesInTurn = {192000, 96000};
+    std::atomic<int> announced{0};
+    QObject::connect(
+        &engine, &Controller::MSG_SamplingRateChanged, &engine, [&] { ++announced; }, Qt::DirectConnection);
+    start();
+    engine.turnChannelOn(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+    engine.startRFRecording(0);
+
+    constexpr int Fetches = 200;
+    QElapsedTimer clock;
+    clock.start();
+    receiver.allowFetches(Fetches);
+    ASSERT_TRUE(waitFor([&] { return receiver.fetchesHandled.load() == Fetches; }));
+    const qint64 elapsedMs = clock.elapsed();
+    const int intervals = int(2 + elapsedMs / Controller::RateFollowMs);
+    EXPECT_LE(announced.load(), intervals) << "in " << elapsedMs << " ms";
+    ASSERT_TRUE(waitFor([&] { return engine.rfWriter->fifo()->size() == 0; }));
+    engine.stopRFRecording();
+    ASSERT_TRUE(engine.rfWriter->wait(kWaitBoundMs));
+    QObject::disconnect(&engine, &Controller::MSG_SamplingRateChanged, &engine, nullptr);
+
+    // What was recorded is what the channels worked: runs of one rate.
+    std::vector<int> runs;
+    int recorded = 0;
+    FILE* file = std::fopen(engine.rfWriter->fileName().toLocal8Bit().constData(), "rb");
+    ASSERT_NE(file, nullptr);
+    RfBlockReader reader(file);
+    RfBlockHeader header;
+    float* samples = nullptr;
+    while (reader.next(&header, &samples) == RfBlockReader::Block) {
+        ++recorded;
+        if (runs.empty() || runs.back() != int(header.rx_samplerate))
+            runs.push_back(int(header.rx_samplerate));
+        std::free(samples);
+    }
+    std::fclose(file);
+    EXPECT_LE(int(runs.size()), intervals);
+    EXPECT_LT(recorded, Fetches);
+    const QStringList dropped = ProgramLog::messages().filter("another rate than the channels' dropped");
+    EXPECT_EQ(dropped.size(), 1) << dropped.join('\n').toStdString();
 }
 
 TEST_F(ControllerThread, RefusedBlocksShrinkTheFetchAndLeakNothing)

@@ -326,8 +326,9 @@ TEST_F(PlaybackHandback, ARecordingsBandIsAnnouncedWithBothChannelsAtItsStartAnd
 
 // A recording whose centre and rate change at every block (one sample each,
 // played as fast as the engine takes them): the band in force is announced at
-// most once per interval, not two channels per block, and the playback's end
-// hands back the live band, announced.
+// most once per interval, not two channels per block, the channels take the
+// recording in groups, not block by block, and the playback's end hands back
+// the live band, announced.
 TEST_F(PlaybackHandback, ABandThatChangesAtEveryBlockIsAnnouncedAtMostOncePerInterval)
 {
     constexpr int Blocks = 1000;
@@ -338,22 +339,26 @@ TEST_F(PlaybackHandback, ABandThatChangesAtEveryBlockIsAnnouncedAtMostOncePerInt
     start();
     std::atomic<int> channels{0};
     std::atomic<int> rates{0};
+    std::atomic<int> played{0};
     QObject::connect(&engine, &Controller::MSG_ChannelizerIsRetuned, &engine, [&] { ++channels; },
                      Qt::DirectConnection);
     QObject::connect(&engine, &Controller::MSG_SamplingRateChanged, &engine, [&] { ++rates; },
                      Qt::DirectConnection);
+    // RX A's level is told for each group the channels take.
+    QObject::connect(
+        &engine, &Controller::MSG_UpdatePowerLevelMain, &engine, [&] { ++played; }, Qt::DirectConnection);
     QueuedSpy stops(&engine, &Controller::MSG_FileReaderStops);
     QueuedSpy told(&engine, &Controller::MSG_ChannelizerIsRetuned);
 
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(engine.playRFFile(dir.file("alternating.orvex")));
-    // Each block goes alone through the chain: slow under a sanitizer, whatever the bound.
     ASSERT_TRUE(waitFor([&] { return stops.count() == 1 && engine.engineState() == 0; }, 10 * kWaitBoundMs));
     // Per interval: the rate and both channels; the start and the end add theirs.
     const int intervals = int(2 + clock.elapsed() / Controller::PlayedBandAnnouncementMs);
     EXPECT_LE(channels.load(), 2 * (intervals + 1)) << "in " << clock.elapsed() << " ms";
     EXPECT_LE(rates.load(), intervals + 1);
+    EXPECT_LE(played.load(), intervals) << "in " << clock.elapsed() << " ms";
     serveEventsPast(2 * int(Controller::PlayedBandAnnouncementMs));
     ASSERT_GE(told.count(), 2);
     for (const QVariantList& last : {told.at(told.count() - 2), told.at(told.count() - 1)})

@@ -4,6 +4,7 @@
 #include "engine/SampleFifo.h"
 #include "engine/record/PlaybackGroup.h"
 #include "engine/record/PlaybackPacer.h"
+#include "srvlib/RadioContextTracker.h"
 
 #include "DebugCapture.h"
 #include "ProgramLog.h"
@@ -63,13 +64,13 @@ int samplesOf(const std::vector<Taken>& taken)
     return samples;
 }
 
-// Blocks of count samples at rate whose centre alternates between two bands:
-// the player never joins two of them.
-QByteArray blocksOfTwoBands(int blocks, int count, float rate)
+// Blocks that each last a display interval: the player never joins two of them.
+QByteArray wholeBlocks(int blocks)
 {
+    constexpr int Rate = 2000;
     QByteArray bytes;
     for (int b = 0; b < blocks; ++b)
-        bytes += rampBlock(rawHeader(count, rate, 145500000.0 + 100000.0 * (b % 2)));
+        bytes += rampBlock(rawHeader(Rate * PlaybackGroup::IntervalMs / 1000, float(Rate)));
     return bytes;
 }
 
@@ -191,11 +192,15 @@ TEST(SDRFileReader, TinyBlocksArePlayedAtTheirPaceInGroupsOfAnInterval)
     TempWorkDir dir;
     constexpr float Rate = 48000.0f;
     constexpr int PerInterval = int(Rate) * PlaybackGroup::IntervalMs / 1000;
+    // The second band lasts longer than the interval a change of band is
+    // followed at: the return to the first is taken, none of it left out.
+    static_assert(4 * PlaybackGroup::IntervalMs >= RadioContextTracker::FollowIntervalMs, "");
     const struct
     {
         int samples;
         double centre;
-    } bands[] = {{3 * PerInterval + 7, 145500000.0}, {5, 145600000.0}, {PerInterval, 145500000.0}};
+    } bands[] = {
+        {3 * PerInterval + 7, 145500000.0}, {4 * PerInterval + 30, 145600000.0}, {PerInterval, 145500000.0}};
     QByteArray bytes;
     int total = 0;
     for (const auto& band : bands) {
@@ -216,20 +221,67 @@ TEST(SDRFileReader, TinyBlocksArePlayedAtTheirPaceInGroupsOfAnInterval)
         groups.emplace_back(group.count, group.context.hw_center);
     const std::vector<std::pair<int, qint64>> expected = {{PerInterval, 145500000}, {PerInterval, 145500000},
                                                           {PerInterval, 145500000}, {7, 145500000},
-                                                          {5, 145600000},           {PerInterval, 145500000}};
+                                                          {PerInterval, 145600000}, {PerInterval, 145600000},
+                                                          {PerInterval, 145600000}, {PerInterval, 145600000},
+                                                          {30, 145600000},          {PerInterval, 145500000}};
     EXPECT_EQ(groups, expected);
     const std::vector<qint64> pauses = clock->pauses();
     EXPECT_EQ(std::accumulate(pauses.begin(), pauses.end(), qint64(0)),
               qint64(std::llround(total * 1e6 / Rate)) - PlaybackPacer::LeadUs);
 }
 
+// A recording whose band (rate and centre) changes at every block is followed
+// at most once per interval of its own time, as a server's rate is: the blocks
+// of another band within the interval are left out, told in the log once a
+// minute with their count, and those of the band in force are joined in
+// groups across them. The recording's time passes all the same.
+TEST(SDRFileReader, ABandThatChangesAtEveryBlockIsFollowedAtMostOncePerInterval)
+{
+    ProgramLog::capture();
+    TempWorkDir dir;
+    constexpr int Blocks = 400;
+    constexpr int Count = 480; // 10 ms at 48 kS/s, 5 ms at 96 kS/s
+    QByteArray bytes;
+    double totalUs = 0;
+    for (int b = 0; b < Blocks; ++b) {
+        const float rate = b % 2 == 0 ? 48000.0f : 96000.0f;
+        bytes += rampBlock(rawHeader(Count, rate, 145500000.0 + 100000.0 * (b % 2)));
+        totalUs += Count * 1e6 / rate;
+    }
+    writeFile("alternating.orvex", bytes);
+
+    SDRFileReader player;
+    RecordingClock* clock = recordPauses(player);
+    ASSERT_TRUE(player.startPlaying("alternating.orvex"));
+    const std::vector<Taken> taken = consume(player);
+    ASSERT_TRUE(player.wait(kWaitBoundMs));
+
+    int changes = 0;
+    for (size_t g = 1; g < taken.size(); ++g) {
+        changes += taken[g].context.rx_samplerate != taken[g - 1].context.rx_samplerate ? 1 : 0;
+        EXPECT_EQ(taken[g].context.hw_center == taken[g - 1].context.hw_center,
+                  taken[g].context.rx_samplerate == taken[g - 1].context.rx_samplerate);
+    }
+    EXPECT_LE(changes, 1 + int(totalUs / 1000 / RadioContextTracker::FollowIntervalMs));
+    EXPECT_LT(taken.size(), size_t(Blocks / 4)) << "played block by block";
+    EXPECT_LT(samplesOf(taken), Blocks * Count);
+    const QStringList leftOut = ProgramLog::messages().filter("another band than the channels' left out");
+    EXPECT_EQ(leftOut.size(), 1) << leftOut.join('\n').toStdString();
+    // Whatever was left out at the very end, within an interval of the end.
+    const std::vector<qint64> pauses = clock->pauses();
+    const qint64 paused = std::accumulate(pauses.begin(), pauses.end(), qint64(0));
+    EXPECT_LE(paused, qint64(totalUs) - PlaybackPacer::LeadUs);
+    EXPECT_GE(paused, qint64(totalUs) - PlaybackPacer::LeadUs - 1000 * RadioContextTracker::FollowIntervalMs);
+}
+
 TEST(SDRFileReader, KeepsAtMostFourBlocksQueued)
 {
     TempWorkDir dir;
-    // No pause: only the queue paces.
-    writeFile("fast.orvex", blocksOfTwoBands(20, 100, 1e6f));
+    writeFile("fast.orvex", wholeBlocks(20));
 
     SDRFileReader player;
+    // No pause: only the queue paces.
+    recordPauses(player);
     ASSERT_TRUE(player.startPlaying("fast.orvex"));
     // The queue fills to four; watched a while longer, it never holds more
     // (a slower machine only watches fewer of the player's passes).
@@ -326,10 +378,11 @@ TEST(SDRFileReader, OutOfRangeMetadataIsReportedOnceAndPlayedAsUnknown)
 TEST(SDRFileReader, EveryQueuedBlockIsPlayedAtTheEndOfTheFile)
 {
     TempWorkDir dir;
-    writeFile("end.orvex", blocksOfTwoBands(6, 100, 1e6f));
+    writeFile("end.orvex", wholeBlocks(6));
 
     DebugCapture output;
     SDRFileReader player;
+    recordPauses(player);
     ASSERT_TRUE(player.startPlaying("end.orvex"));
     ASSERT_TRUE(waitFor([&] { return player.fifo()->size() == 4; }));
     int taken = 0;

@@ -2,6 +2,10 @@
 
 #include "engine/SampleContext.h"
 
+#include "ProgramLog.h"
+#include "TempWorkDir.h"
+
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -216,4 +220,29 @@ TEST(VisuFifoSnapshot, HoldsTheLockUntilItGoesOrIsReleased)
     EXPECT_FALSE(early.locked());
     ASSERT_TRUE(window.mutex->tryLock()) << "released before it goes, and only once";
     window.mutex->unlock();
+}
+
+// A window rebuilt at every block (a server that changes its rate at every
+// frame: the whole-band window is forgotten, the sub-band one sees another
+// rate) tells its new size in the log at most once a minute, not per rebuild.
+TEST_F(WindowFixture, ARebuildAtEveryBlockIsLoggedAtMostOnceAMinute)
+{
+    TempWorkDir dir;
+    ProgramLog::capture();
+    VisuFifo subband;
+    ctx.fullband_visu_fifo = &window;
+    ctx.smallband_visu_fifo = &subband;
+    auto block = ramp(0, 1000);
+    for (int b = 0; b < 100; ++b) {
+        const float rate = b % 2 == 0 ? 192000.0f : 96000.0f;
+        window.forget();
+        generate_fullband_display_fft(block.data(), 1000, rate, 1, &ctx);
+        generate_smallband_display_fft(block.data(), 1000, rate / 16, 2, &ctx);
+        ASSERT_EQ(window.rate, int(rate));
+        ASSERT_EQ(subband.rate, int(rate / 16));
+    }
+    const QStringList messages = ProgramLog::messages();
+    EXPECT_EQ(messages.filter("fullband").size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.filter("smallband").size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.filter("RESET").size(), 0) << messages.join('\n').toStdString();
 }

@@ -21,7 +21,11 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace fakeserver;
 
@@ -428,4 +432,71 @@ TEST_F(RemoteSessionEngineTest, ARateTheServerChangesReachesTheChannels)
             EXPECT_GT(events.indexOf(QRegularExpression("retuned " + centre + " .* 1")), rateTold);
         }
     }
+}
+
+// A server that alternates its stream's rate at every frame (frames of 192
+// samples, the trailer's rate 192 kS/s then 96 kS/s): the channels follow it
+// at most once per radio-context interval, announced as often with both
+// channels, and the frames at the other rate in between are dropped. The log
+// grows by a bounded number of lines, not by lines per frame.
+TEST_F(RemoteSessionEngineTest, ARateTheServerAlternatesAtEveryFrameIsFollowedAtItsPace)
+{
+    ProgramLog::capture();
+    attachTuned();
+    // The start's frames at the listed rate, then the test's.
+    StreamScript held = liveIqStream();
+    held.pieces = std::vector<std::string>(RemoteReceiverHardware::StartWatermark, held.keepAlive);
+    held.keepAlive.clear();
+    server.peer.setStream(server.rawPath(), held);
+    std::atomic<int> rates{0};
+    std::atomic<int> channels{0};
+    QObject::connect(
+        &engine, &Controller::MSG_SamplingRateChanged, &context, [&] { ++rates; }, Qt::DirectConnection);
+    QObject::connect(
+        &engine, &Controller::MSG_ChannelizerIsRetuned, &context, [&] { ++channels; }, Qt::DirectConnection);
+    engine.turnChannelOn(0);
+    ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
+    const int linesBefore = ProgramLog::messages().size();
+    rates = 0;
+    channels = 0;
+
+    constexpr int Frames = 2000;
+    constexpr int PerBatch = 10;
+    std::atomic<int> pushed{0};
+    QElapsedTimer clock;
+    clock.start();
+    std::thread peer([&] {
+        for (int i = 0; i < Frames; i += PerBatch) {
+            std::string batch;
+            for (int k = i; k < i + PerBatch; ++k) {
+                FrameFields frame;
+                frame.payload = floatPairs(std::vector<std::complex<float>>(192, {0.1f, -0.1f}));
+                frame.hasTrailer = true;
+                frame.trailer.marker = k + 1;
+                frame.trailer.centerHz = engine.getRxCenterFreq();
+                frame.trailer.rate = k % 2 == 0 ? 192000 : 96000;
+                batch += buildFrame(frame);
+            }
+            server.peer.pushToStream(server.rawPath(), batch);
+            pushed = i + PerBatch;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const bool taken = waitFor(
+        [&] {
+            return pushed.load() == Frames && server.peer.unsentBytes(server.rawPath()) == 0 &&
+                   receiver.queuedBlocks() == 0;
+        },
+        10 * kWaitBoundMs);
+    peer.join();
+    ASSERT_TRUE(taken);
+    const qint64 elapsedMs = clock.elapsed();
+    const int intervals = int(2 + elapsedMs / Controller::RateFollowMs);
+    EXPECT_LE(rates.load(), intervals) << "in " << elapsedMs << " ms";
+    // Each change of rate with both channels, and the server's report of it.
+    EXPECT_LE(channels.load(), 4 * intervals) << "in " << elapsedMs << " ms";
+    const QStringList lines = ProgramLog::messages().mid(linesBefore);
+    EXPECT_LE(lines.size(), intervals) << lines.join('\n').toStdString();
+    engine.turnChannelOff(0);
+    EXPECT_TRUE(waitFor([&] { return engine.engineState() == 0; }));
 }

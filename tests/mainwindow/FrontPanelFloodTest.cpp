@@ -107,6 +107,18 @@ std::string trailerFrame(int i)
     return buildFrame(fields);
 }
 
+// A frame of 192 samples whose trailer alternates the stream's rate.
+std::string frameAlternatingTheRate(int i)
+{
+    FrameFields fields;
+    fields.payload = floatPairs(std::vector<std::complex<float>>(192, {0.1f, -0.1f}));
+    fields.hasTrailer = true;
+    fields.trailer.marker = i + 1;
+    fields.trailer.centerHz = 145800000;
+    fields.trailer.rate = i % 2 == 0 ? 192000 : 96000;
+    return buildFrame(fields);
+}
+
 std::string frameOfType(int32_t type, const std::string& payload)
 {
     FrameFields fields;
@@ -519,10 +531,13 @@ const FloodKind kinds[] = {
      [](int) { return iqFrame(std::vector<std::complex<float>>(16, {0.1f, -0.1f})); }, 300},
     {"radio_contexts", Source::Iq, trailerFrame, 300},
     {"iq_frames_of_another_type", Source::Iq, [](int) { return frameOfType(3, std::string(64, 'x')); }, 300},
+    {"iq_frames_alternating_rate", Source::Iq, frameAlternatingTheRate, 30},
     {"playback_one_sample_blocks", Source::Playback,
      [](int) { return rampBlock(rawHeader(1, 48000.0f, 145500000.0)).toStdString(); }, 0},
     {"playback_blocks_alternating_centre", Source::Playback,
      [](int i) { return rampBlock(rawHeader(1, 1e9f, 145500000.0 + 100000.0 * (i % 2))).toStdString(); }, 0},
+    {"playback_blocks_alternating_rate", Source::Playback,
+     [](int i) { return rampBlock(rawHeader(16, i % 2 == 0 ? 192000.0f : 96000.0f, 145500000.0)).toStdString(); }, 0},
     {"gps_fixes", Source::Gps, [](int i) { return movingFix(i, true); }, 300},
     {"gps_bad_checksums", Source::Gps, [](int i) { return movingFix(i, false); }, 300},
     {"band_list_of_markup", Source::BandList, markupBandName, 0},

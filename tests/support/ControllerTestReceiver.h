@@ -48,6 +48,9 @@ public:
     // The rate the receiver tells each fetch was sent at (fetchedSampleRate);
     // 0: it tells none, as a board's driver.
     std::atomic<int> sentRate{0};
+    // Rates the fetches are told at in turn, one per fetch delivered, cycled (a
+    // server that changes its rate at every frame); set before the first fetch.
+    std::vector<int> ratesInTurn;
     double toneOffsetHz = 20000;
     // The carrier's modulation depth by a 1 kHz tone (0: a plain carrier). Both
     // are set before the first fetch.
@@ -138,6 +141,8 @@ public:
             samples[i] = m_period[m_position];
             m_position = (m_position + 1) % period;
         }
+        if (!ratesInTurn.empty())
+            sentRate = ratesInTurn[size_t(fetchesDelivered.load()) % ratesInTurn.size()];
         blocksDelivered += blocks;
         ++fetchesDelivered;
         *count = n;
