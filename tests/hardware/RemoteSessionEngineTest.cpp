@@ -448,6 +448,7 @@ TEST_F(RemoteSessionEngineTest, ARateTheServerAlternatesAtEveryFrameIsFollowedAt
     held.pieces = std::vector<std::string>(RemoteReceiverHardware::StartWatermark, held.keepAlive);
     held.keepAlive.clear();
     server.peer.setStream(server.rawPath(), held);
+    engine.startEngine();
     std::atomic<int> rates{0};
     std::atomic<int> channels{0};
     QObject::connect(
