@@ -34,18 +34,26 @@ serial::Handle handleOf(int port)
     return handles[port].load();
 }
 
-void say(const char* text)
+void say(const std::string& text)
 {
-    std::printf("%s\n", text);
+    std::printf("%s\n", text.c_str());
     std::fflush(stdout);
 }
 
-int failOpen(int port, serial::Handle handle, const char* message)
+// Says why the open failed, and hands the reason to the caller.
+int refuse(std::string* reason, const std::string& why)
 {
-    say(message);
+    say(why);
+    if (reason != nullptr)
+        *reason = why;
+    return 1;
+}
+
+int failOpen(int port, serial::Handle handle, std::string* reason, const std::string& why)
+{
     serial::closeDevice(handle);
     handles[port] = serial::InvalidHandle;
-    return 1;
+    return refuse(reason, why);
 }
 
 int modemLine(int port, unsigned bit)
@@ -66,33 +74,26 @@ void escape(int port, serial::Escape function)
 
 } // namespace
 
-int comport_open(int port, int baud)
+int comport_open(int port, int baud, std::string* reason)
 {
-    if (port < 0 || port >= PortCount) {
-        say("illegal comport number");
-        return 1;
-    }
+    if (port < 0 || port >= PortCount)
+        return refuse(reason, "illegal comport number");
     std::string device = serial::devicePathForPort(port);
     std::printf("Using [%d]=%s\n", port, device.c_str());
-    if (!isAcceptedRate(baud)) {
-        say("invalid baudrate");
-        return 1;
-    }
+    if (!isAcceptedRate(baud))
+        return refuse(reason, "invalid baudrate");
     // A second open would take the port from its first owner.
-    if (handles[port] != serial::InvalidHandle) {
-        say("unable to open comport");
-        return 1;
-    }
-    serial::Handle handle = serial::openDevice(device);
-    if (handle == serial::InvalidHandle) {
-        say("unable to open comport");
-        return 1;
-    }
+    if (handles[port] != serial::InvalidHandle)
+        return refuse(reason, "unable to open comport " + device + ": already open");
+    std::string why;
+    serial::Handle handle = serial::openDevice(device, &why);
+    if (handle == serial::InvalidHandle)
+        return refuse(reason, "unable to open comport " + device + ": " + why);
     handles[port] = handle;
     if (!serial::applyLineSettings(handle, baud))
-        return failOpen(port, handle, "unable to set comport cfg settings");
+        return failOpen(port, handle, reason, "unable to set comport cfg settings on " + device);
     if (!serial::setReadsReturnImmediately(handle))
-        return failOpen(port, handle, "unable to set comport time-out settings");
+        return failOpen(port, handle, reason, "unable to set comport time-out settings on " + device);
     return 0;
 }
 

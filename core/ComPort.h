@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // Serial ports addressed by an index from 0 to 15 that stands for COM1 to COM16
 // (see serial::devicePathForPort for the device behind each index). The line is
 // 8 data bits, no parity, 1 stop bit, DTR and RTS on; reads never wait.
@@ -9,8 +11,10 @@
 // read and write on its own thread while another index is opened or closed.
 
 // 0 when the port is open and set up, 1 on any failure (an index already open
-// included: its owner keeps it).
-int comport_open(int port, int baud);
+// included: its owner keeps it); reason, when given, then says why, with the
+// device and the system's text ("unable to open comport /dev/ttyUSB0:
+// Permission denied"), as the standard output does.
+int comport_open(int port, int baud, std::string* reason = nullptr);
 
 // The bytes already received, up to size; 0 when nothing waits or on failure.
 int comport_read(int port, void* buffer, int size);

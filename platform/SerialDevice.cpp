@@ -5,6 +5,7 @@
 // file uses the kernel's definitions only.
 #include <asm/termbits.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -43,17 +44,26 @@ std::string devicePathForPort(int index)
     return "/dev/ttyS" + std::to_string(index);
 }
 
-Handle openDevice(const std::string& path)
+Handle openDevice(const std::string& path, std::string* reason)
 {
+    const auto fail = [reason](Handle handle, const char* why) {
+        if (reason != nullptr) {
+            char text[256];
+            *reason = why != nullptr ? why : strerror_r(errno, text, sizeof text);
+        }
+        if (handle >= 0)
+            close(handle);
+        return InvalidHandle;
+    };
     Handle handle = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (handle < 0)
-        return InvalidHandle;
+        return fail(handle, nullptr);
     // Windows opens a port for one user only; a tty in exclusive mode refuses
     // further opens, and the lock keeps a second process off the device.
-    if (!isatty(handle) || ioctl(handle, TIOCEXCL) != 0) {
-        close(handle);
-        return InvalidHandle;
-    }
+    if (!isatty(handle))
+        return fail(handle, "not a serial device");
+    if (ioctl(handle, TIOCEXCL) != 0)
+        return fail(handle, nullptr);
     return handle;
 }
 

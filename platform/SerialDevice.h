@@ -24,8 +24,11 @@ enum class Escape { SetRts = 3, ClearRts = 4, SetDtr = 5, ClearDtr = 6 };
 std::string devicePathForPort(int index);
 
 // Opens an existing device for reading and writing, for this caller alone
-// (exclusive tty mode). Returns InvalidHandle on failure.
-Handle openDevice(const std::string& path);
+// (exclusive tty mode). Returns InvalidHandle on failure, and then says why in
+// reason when given (the system's text: "Permission denied" for a device of a
+// group the user is not in, "No such file or directory", "Device or resource
+// busy" for one another program holds; "not a serial device").
+Handle openDevice(const std::string& path, std::string* reason = nullptr);
 
 // SetCommState with "data=8 parity=N stop=1 dtr=on rts=on" at the given rate,
 // in raw mode (no echo, no line editing, no character mapping, no flow

@@ -90,9 +90,10 @@ for need in "${wanted[@]}"; do
   [ -n "$found" ] || missing+=("${choices[0]}")
 done
 
-# removals <packages...>: the packages apt would remove to install these (none: empty).
+# removals <packages...>: the packages apt would remove to install these (none:
+# empty). An install apt cannot resolve at all is left to the install to report.
 removals() {
-  apt-get -s install --no-install-recommends "$@" 2>/dev/null | awk '$1 == "Remv" { print $2 }'
+  { apt-get -s install --no-install-recommends "$@" 2>/dev/null || true; } | awk '$1 == "Remv" { print $2 }'
 }
 
 if [ "${#missing[@]}" -gt 0 ]; then

@@ -58,11 +58,13 @@ void AccessoryComm::loadSettings()
 
     if (index < 0 || isRunning() || portOpen)
         return;
-    if (comport_open(index, bauds) != 0) {
+    std::string reason;
+    if (comport_open(index, bauds, &reason) != 0) {
         QLogger::logError(LogModule,
-                          QStringLiteral("AccessoryComm::loadSettings() cannot open COM%1 at %2 bauds")
+                          QStringLiteral("AccessoryComm::loadSettings() cannot open COM%1 at %2 bauds: %3")
                               .arg(index + 1)
-                              .arg(bauds));
+                              .arg(bauds)
+                              .arg(QString::fromStdString(reason)));
         return;
     }
     portIndex = index;

@@ -87,8 +87,11 @@ void GPSD::readSettingsAndOpenPort()
     }
     if (port < 0)
         return;
-    if (comport_open(port, bauds) != 0) {
-        QLogger::logError(LogModule, QStringLiteral("GPSD::GPSD() open gps_port error "));
+    std::string reason;
+    if (comport_open(port, bauds, &reason) != 0) {
+        QLogger::logError(LogModule, QStringLiteral("GPSD::GPSD() open gps_port error COM%1: %2")
+                                         .arg(port + 1)
+                                         .arg(QString::fromStdString(reason)));
         port = -1;
         return;
     }

@@ -3,6 +3,9 @@
 #include "TempWorkDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
@@ -102,23 +105,34 @@ TEST(ComPort, RefusedOpensSayWhy)
     TempWorkDir dir;
     QDir().mkpath("dosdevices");
     ASSERT_EQ(symlink("/nonexistent/tty", "dosdevices/com2"), 0);
+    // A plain file where the device should be.
+    QFile notATty(dir.file("not-a-tty"));
+    ASSERT_TRUE(notATty.open(QIODevice::WriteOnly));
+    notATty.close();
+    ASSERT_EQ(symlink(notATty.fileName().toUtf8().constData(), "dosdevices/com3"), 0);
     struct Case
     {
         int port;
         int baud;
         std::string output;
+        std::string reason; // the output's last line
     };
+    const std::string missing = "unable to open comport /nonexistent/tty: " + std::string(std::strerror(ENOENT));
+    const std::string plainFile = "unable to open comport " + notATty.fileName().toStdString() + ": not a serial device";
     const Case cases[] = {
-        {16, 9600, "illegal comport number\n"},
-        {-1, 9600, "illegal comport number\n"},
-        {0, 14400, "Using [0]=/dev/ttyS0\ninvalid baudrate\n"},
-        {0, 230400, "Using [0]=/dev/ttyS0\ninvalid baudrate\n"},
-        {1, 9600, "Using [1]=/nonexistent/tty\nunable to open comport\n"},
+        {16, 9600, "illegal comport number\n", "illegal comport number"},
+        {-1, 9600, "illegal comport number\n", "illegal comport number"},
+        {0, 14400, "Using [0]=/dev/ttyS0\ninvalid baudrate\n", "invalid baudrate"},
+        {0, 230400, "Using [0]=/dev/ttyS0\ninvalid baudrate\n", "invalid baudrate"},
+        {1, 9600, "Using [1]=/nonexistent/tty\n" + missing + "\n", missing},
+        {2, 9600, "Using [2]=" + notATty.fileName().toStdString() + "\n" + plainFile + "\n", plainFile},
     };
     for (const Case& c : cases) {
         CaptureStdout();
-        EXPECT_EQ(comport_open(c.port, c.baud), 1);
+        std::string reason;
+        EXPECT_EQ(comport_open(c.port, c.baud, &reason), 1);
         EXPECT_EQ(GetCapturedStdout(), c.output) << c.port << " " << c.baud;
+        EXPECT_EQ(reason, c.reason) << c.port << " " << c.baud;
         unsigned char byte = 0;
         EXPECT_EQ(comport_send_buffer(c.port, &byte, 1), -1) << "nothing was opened";
     }
@@ -196,7 +210,7 @@ TEST(ComPort, SecondOpenOfAnOpenIndexLeavesTheFirstOwnerWorking)
     ASSERT_EQ(openQuietly(5, 4800), 0);
     CaptureStdout();
     EXPECT_EQ(comport_open(5, 38400), 1);
-    EXPECT_NE(GetCapturedStdout().find("unable to open comport"), std::string::npos);
+    EXPECT_NE(GetCapturedStdout().find(": already open"), std::string::npos);
 
     unsigned char bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_EQ(comport_send_buffer(5, bytes, 10), 10);

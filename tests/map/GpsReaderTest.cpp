@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -315,6 +318,9 @@ TEST(GpsReaderSettings, PortAndWrittenDefaultsFollowTheSettings)
         const char* logLine;
     };
     const Values defaults = {{"enable_gps", "0"}, {"gps_port", 1}, {"bauds", 4800}, {"log_NMEA", false}};
+    const QByteArray missingDevice =
+        QByteArray("GPSD::GPSD() open gps_port error COM2: unable to open comport /nonexistent/tty: ")
+            .append(std::strerror(ENOENT));
     const Case cases[] = {
         {"first run", {}, false, defaults, "GPSD:: start local timer"},
         {"enabled without a port",
@@ -346,13 +352,20 @@ TEST(GpsReaderSettings, PortAndWrittenDefaultsFollowTheSettings)
          {{"enable_gps", "1"}, {"gps_port", 1}, {"bauds", 1234}},
          false,
          {{"enable_gps", "1"}, {"gps_port", 1}, {"bauds", 1234}},
-         "GPSD::GPSD() open gps_port error "},
+         "GPSD::GPSD() open gps_port error COM1: invalid baudrate"},
+        // The device behind COM2 is missing: the log says which and why.
+        {"COM2, its device missing",
+         {{"enable_gps", "1"}, {"gps_port", 2}},
+         false,
+         {{"enable_gps", "1"}, {"gps_port", 2}},
+         missingDevice.constData()},
     };
     for (const Case& c : cases) {
         TempWorkDir dir;
         ProgramLog::capture();
         PtyPort pty(0);
         ASSERT_TRUE(pty.ok());
+        ASSERT_EQ(symlink("/nonexistent/tty", "dosdevices/com2"), 0);
         writeGpsSettings(c.stored);
         {
             GPSD gps;

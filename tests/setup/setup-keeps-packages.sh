@@ -131,7 +131,7 @@ test_only=googletest,libgtest-dev,libgmock-dev,libbenchmark-dev,qemu-user,xvfb,c
 cases=(
   "gnome run ok - $test_only"
   "gnome test ok googletest pulseaudio"
-  "kde test ok googletest -"
+  "kde test ok googletest pipewire-pulse"
   "server run ok - $test_only"
   "server test ok pulseaudio,pipewire,pipewire-pulse,wireplumber,googletest -"
   "gnutls test ok - libcurl4-openssl-dev"

@@ -4,3 +4,7 @@ set(test_libs hardware)
 # the helper of the hardware tests.
 target_link_libraries(test_sound PRIVATE fakeserver)
 target_link_libraries(test_sound PRIVATE remotetestserver)
+# On PipeWire a sink suspended while a stream plays into it goes on running: the
+# case that holds the sink up that way cannot hold it up there, and stays out of
+# the PipeWire run.
+set(pipewire_left_out "PlaysAgainOnceTheSoundServerTakesAudioAgain")
