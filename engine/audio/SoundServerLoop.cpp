@@ -13,6 +13,8 @@
 struct pa_threaded_mainloop;
 struct pa_stream;
 struct pa_context;
+struct pa_mainloop_api;
+struct pa_proplist;
 
 namespace {
 
@@ -79,6 +81,32 @@ int libraryConnect(pa_context* context, const char* server, int flags, const voi
     return call(context, server, flags, spawn);
 }
 
+pa_mainloop_api* libraryApi(pa_threaded_mainloop* loop)
+{
+    static const auto call = libraryCall<pa_mainloop_api* (*)(pa_threaded_mainloop*)>("pa_threaded_mainloop_get_api");
+    return call(loop);
+}
+
+int libraryInThread(pa_threaded_mainloop* loop)
+{
+    static const auto call = libraryCall<int (*)(pa_threaded_mainloop*)>("pa_threaded_mainloop_in_thread");
+    return call(loop);
+}
+
+using ContextCall = void (*)(pa_context*);
+
+void libraryDisconnect(pa_context* context)
+{
+    static const auto call = libraryCall<ContextCall>("pa_context_disconnect");
+    call(context);
+}
+
+void libraryUnref(pa_context* context)
+{
+    static const auto call = libraryCall<ContextCall>("pa_context_unref");
+    call(context);
+}
+
 int libraryStreamState(const pa_stream* stream)
 {
     static const auto call = libraryCall<int (*)(const pa_stream*)>("pa_stream_get_state");
@@ -93,6 +121,11 @@ struct Loop
     int threadsInside; // threads of the program holding its lock, or taking it
     bool freed;        // its owner has freed it
     bool freeLeft;     // the library's free is left to the last thread inside
+    // Its connection to the server, and what its owner asked for it outside the lock,
+    // done as the loop is freed.
+    pa_context* context = nullptr;
+    bool disconnectOwed = false;
+    int unrefsOwed = 0;
 };
 constexpr size_t kFreedLoopsKept = 64;
 
@@ -166,9 +199,30 @@ bool enter(pa_threaded_mainloop* loop)
     return true;
 }
 
+// Frees a main loop, with what its owner asked of its connection meanwhile.
+void freeWithConnection(const Loop& loop)
+{
+    if (loop.disconnectOwed)
+        libraryDisconnect(loop.context);
+    for (int i = 0; i < loop.unrefsOwed; ++i)
+        libraryUnref(loop.context);
+    libraryFree(loop.loop);
+}
+
+// Takes what the loop owes its connection (it is done by whoever frees the loop).
+Loop owing(Loop& known)
+{
+    Loop owed = known;
+    known.context = nullptr;
+    known.disconnectOwed = false;
+    known.unrefsOwed = 0;
+    return owed;
+}
+
 // The calling thread has left a main loop: the last one out frees it when its owner has.
 void leave(pa_threaded_mainloop* loop)
 {
+    Loop owed{};
     {
         std::lock_guard<std::mutex> guard(loopsMutex());
         Loop* known = findLoop(loop);
@@ -178,9 +232,22 @@ void leave(pa_threaded_mainloop* loop)
         if (!known->freeLeft || known->threadsInside > 0)
             return;
         known->freeLeft = false;
+        owed = owing(*known);
         forgetOldFreedLoops();
     }
-    libraryFree(loop);
+    freeWithConnection(owed);
+}
+
+// The live main loop whose connection context is, when the calling thread is neither
+// that loop's own thread nor holding its lock: Qt's engine ends a connection that way,
+// while the program's threads may be inside, under the lock, reading it.
+Loop* loopOwingTo(pa_context* context)
+{
+    for (Loop& known : loops())
+        if (known.context == context && !known.freed && !libraryInThread(known.loop) &&
+            findHold(known.loop) == nullptr)
+            return &known;
+    return nullptr;
 }
 
 // Gives back the calling thread's holds on every main loop.
@@ -228,6 +295,7 @@ pa_threaded_mainloop* pa_threaded_mainloop_new()
 void pa_threaded_mainloop_free(pa_threaded_mainloop* loop)
 {
     ++loopChanges;
+    Loop owed{loop, 0, true, false};
     {
         std::lock_guard<std::mutex> guard(loopsMutex());
         if (Loop* known = findLoop(loop)) {
@@ -236,12 +304,51 @@ void pa_threaded_mainloop_free(pa_threaded_mainloop* loop)
                 known->freeLeft = true;
                 return;
             }
+            owed = owing(*known);
         } else {
             loops().push_back({loop, 0, true, false});
         }
         forgetOldFreedLoops();
     }
-    libraryFree(loop);
+    freeWithConnection(owed);
+}
+
+pa_context* pa_context_new_with_proplist(pa_mainloop_api* api, const char* name, const pa_proplist* properties)
+{
+    static const auto call = libraryCall<pa_context* (*)(pa_mainloop_api*, const char*, const pa_proplist*)>(
+        "pa_context_new_with_proplist");
+    pa_context* context = call(api, name, properties);
+    if (context != nullptr) {
+        std::lock_guard<std::mutex> guard(loopsMutex());
+        for (Loop& known : loops())
+            if (!known.freed && known.context == nullptr && libraryApi(known.loop) == api)
+                known.context = context;
+    }
+    return context;
+}
+
+void pa_context_disconnect(pa_context* context)
+{
+    {
+        std::lock_guard<std::mutex> guard(loopsMutex());
+        if (Loop* known = loopOwingTo(context)) {
+            known->disconnectOwed = true;
+            return;
+        }
+    }
+    libraryDisconnect(context);
+}
+
+void pa_context_unref(pa_context* context)
+{
+    {
+        std::lock_guard<std::mutex> guard(loopsMutex());
+        if (Loop* known = loopOwingTo(context)) {
+            ++known->unrefsOwed;
+            return;
+        }
+    }
+    libraryUnref(context);
 }
 
 void pa_threaded_mainloop_lock(pa_threaded_mainloop* loop)

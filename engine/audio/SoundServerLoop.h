@@ -5,7 +5,8 @@
 // The program's terms with the sound library's threaded main loop, the one Qt's
 // PulseAudio back-end talks to the sound server through. The program defines the
 // library's calls that make, take, give back, wait in and free a main loop, that
-// connect to the server and that read a stream's state (its definitions come before
+// make, connect, end and release a connection to the server and that read a stream's
+// state (its definitions come before
 // the library's, and Qt's back-end calls them), counts what each thread holds, passes
 // the calls on, and keeps four promises Qt's back-end does not:
 //
@@ -15,10 +16,12 @@
 //   the connection lost) or ended: such a stream is never ready. A thread that reads
 //   such a state while it holds the lock gives back every hold it has and is parked
 //   for good, outside the main loop.
-// - A main loop is freed only once no thread of the program is inside it. Qt's engine
-//   frees the main loop of a connection that failed, on its own thread, whatever the
-//   program's threads do in it (the sound library aborts on a main loop freed while
-//   one waits in it or holds it): the free is then left to the last thread to leave.
+// - A main loop and its connection are freed only once no thread of the program is
+//   inside it. Qt's engine ends a connection that failed (outside the lock) and frees
+//   its main loop, on its own thread, whatever the program's threads do in them (the
+//   sound library aborts on a main loop freed while one waits in it or holds it, and
+//   on a connection freed while a failed write, under the lock, reads its error): the
+//   connection is ended with its main loop, and that is left to the last thread out.
 // - A main loop already freed is never taken. A thread that read Qt's main loop just
 //   before Qt's engine freed it takes nothing, and gives back nothing it never took.
 // - A connection the server refuses at once fails as one it refuses later. Qt's
