@@ -139,18 +139,12 @@ std::string movingFix(int i, bool rightChecksum)
     return sentence;
 }
 
-// The pipe a band's name shows as an image, in the test's folder.
-std::string bandPipePath()
-{
-    return QDir::current().absoluteFilePath(QStringLiteral("band.fifo")).toStdString();
-}
-
-// A band name full of markup: an image naming the watched pipe, a table, a
-// link and headings.
+// A band name full of markup: an image naming the watched pipe (in the test's
+// folder), a heading and a link. The 2000 of them fill most of the longest
+// reply the server client takes.
 std::string markupBandName(int i)
 {
-    return "<img src='" + bandPipePath() + "'><table><tr><td><h1>" + std::to_string(i) +
-           "</h1></td></tr></table><a href='x'>2 m</a><b>b</b>";
+    return "<img src='band.fifo'><h1>" + std::to_string(i) + "</h1><a href='x'>2 m</a>";
 }
 
 // The server's band list of count names, as its reply holds it.
@@ -411,7 +405,7 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
     QList<dbRadioSegment*> bandPlan;
     QObject bandPlanRows;
     if (kind.source == Source::BandList) {
-        pipe = std::make_unique<PipeWatch>(bandPipePath());
+        pipe = std::make_unique<PipeWatch>("band.fifo");
         ASSERT_TRUE(pipe->made());
         // As many bands as a list may bring, read by the server client.
         server.peer.setJsonReply("bands", bandListReply(2000, kind.item));

@@ -267,7 +267,7 @@ TEST_P(FrontPanelOutsideTextPlaces, TextWithMarkupShowsAsWrittenAndOpensNoFile)
         QStringLiteral("2 m & 70 cm"),
     };
     for (const QString& text : texts) {
-        EXPECT_EQ(GetParam().show(*this, window, text), text);
+        EXPECT_EQ(GetParam().show(*this, window, text).toStdString(), text.toStdString());
         EXPECT_FALSE(pipe.opened()) << text.toStdString();
     }
 }
