@@ -31,10 +31,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -114,13 +116,36 @@ TEST_F(MesurementOnAChannel, BoundsTheChannelsBandSymmetrically)
     engine.installDemodulator(nullptr, 0);
 }
 
-// RX A's chain, slower than the gated receiver can deliver: its blocks pile up
-// before the channel.
-int slowDisplayTap(const Complex*, int, float, int, SampleContext*)
+// RX A's chain held by the test, then slower than the receiver's clock: its
+// blocks wait before the channel as long as the test wants, and however fast
+// the machine, it takes at most one block a tenth of a second once let go.
+class HeldChannelTap
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return 1;
-}
+public:
+    static constexpr int kStepMs = 100;
+
+    static int tap(const Complex*, int, float, int, SampleContext*)
+    {
+        std::unique_lock<std::mutex> guard(s_lock);
+        s_changed.wait(guard, [] { return !s_held; });
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        return 1;
+    }
+    static void hold(bool held)
+    {
+        {
+            std::lock_guard<std::mutex> guard(s_lock);
+            s_held = held;
+        }
+        s_changed.notify_all();
+    }
+
+private:
+    inline static std::mutex s_lock;
+    inline static std::condition_variable s_changed;
+    inline static bool s_held = false;
+};
 
 // Receiver blocks that pile up before the channel are dropped to bound the sound's
 // delay: a measurement recording of the channel misses them as it misses the blocks
@@ -139,24 +164,38 @@ TEST_F(MesurementOnAChannel, BlocksDroppedBeforeTheChannelAreToldWhenTheRunEnds)
     engine.turnChannelOn(0);
     // In reception, the engine's thread has installed its taps.
     ASSERT_TRUE(waitFor([&] { return engine.engineState() == 1; }));
-    engine.main_channelizer->setStageCallback(1, slowDisplayTap);
     ASSERT_TRUE(writer->startRecording());
-
-    // The receiver keeps RX A's queue well above the delay's bound, never so full
-    // that it overflows (and is flushed whole), until blocks are dropped from it.
-    constexpr double TopUpBelowSeconds = 1.5;
-    constexpr int FetchesPerTopUp = 8;
-    const auto queuedSeconds = [&] { return double(engine.main_channelizer->queuedInputSamples()) / Rate; };
-    int allowed = 0;
+    // The channel has taken a first block: its chain has learnt the longest block
+    // its first stage takes, emptying the queue as it learnt.
+    receiver.allowFetches(1);
+    int allowed = 1;
     ASSERT_TRUE(waitFor([&] {
-        if (engine.multiSdr->blocksDroppedForDelay() > 0)
+        return receiver.fetchesHandled.load() == allowed && engine.main_channelizer->inputQueueSize() == 0 &&
+               engine.main_channelizer->waitingForInput();
+    }));
+    HeldChannelTap::hold(true);
+    // Before the engine stops: its mixing thread may be waiting in the tap.
+    const auto letGo = qScopeGuard([] { HeldChannelTap::hold(false); });
+    engine.main_channelizer->setStageCallback(1, HeldChannelTap::tap);
+
+    // The receiver fills RX A's queue one fetch at a time while the channel is
+    // held, well above the delay's bound (half a second and a fetch), never so
+    // full that it overflows (and is flushed whole). Let go, the channel drains
+    // it at most at the tap's pace: it stays above the bound for over two seconds,
+    // twice the time the delay must stand before a block is dropped.
+    constexpr double FilledSeconds = 2.0;
+    const auto queuedSeconds = [&] { return double(engine.main_channelizer->queuedInputSamples()) / Rate; };
+    ASSERT_TRUE(waitFor([&] {
+        if (queuedSeconds() >= FilledSeconds)
             return true;
-        if (receiver.fetchesDelivered.load() >= allowed && queuedSeconds() < TopUpBelowSeconds) {
-            receiver.allowFetches(FetchesPerTopUp);
-            allowed += FetchesPerTopUp;
+        if (receiver.fetchesDelivered.load() == allowed && receiver.fetchesHandled.load() == allowed) {
+            receiver.allowFetches(1);
+            ++allowed;
         }
         return false;
     }));
+    HeldChannelTap::hold(false);
+    ASSERT_TRUE(waitFor([&] { return engine.multiSdr->blocksDroppedForDelay() > 0; }));
     writer->requestStop();
     ASSERT_TRUE(writer->wait(kWaitBoundMs));
     EXPECT_TRUE(waitFor([&] { return missing.count() > 0; })) << "the run told of no missing block";
