@@ -110,7 +110,7 @@ run_case() {
   installs=" $(awk '$1 == "installs" { print $2 }' "$log" | tr '\n' ' ') "
   if [ "$expected" = refused ]; then
     [ "$status" != 0 ] || fail "the set-up went on although apt would remove a package"
-    [ "$installs" = "  " ] || fail "the set-up installed$installs although apt would remove a package"
+    [ "$installs" = "  " ] || fail "the set-up installed $(wc -w <<<"$installs") packages although apt would remove a package"
     grep -q 'ninja-build would remove tarnx-blocker' <<<"$output" ||
       fail "the message does not name what apt would remove, and for what: $output"
   else
