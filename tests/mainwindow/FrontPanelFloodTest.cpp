@@ -157,14 +157,14 @@ std::string bandListReply(int count, const std::function<std::string(int)>& name
     return "{\"bands\":[" + bands + "]}";
 }
 
-// The window's band box open, its tool tips asked for item after item, as a
-// pointer going down the list shows them; the items whose tip was asked.
+// The window's band box opened, then its tool tips asked for item after item,
+// as a user's click and a pointer going down the list do; the items whose tip
+// was asked.
 class BandTipWalk
 {
 public:
     explicit BandTipWalk(QComboBox& box) : m_box(box)
     {
-        m_box.showPopup();
         QObject::connect(&m_timer, &QTimer::timeout, [this] { next(); });
         m_timer.start(BatchEveryMs);
     }
@@ -176,7 +176,11 @@ private:
     {
         QAbstractItemView* list = m_box.view();
         const int count = m_box.count();
-        if (count < 2 || !list->isVisible())
+        if (!list->isVisible()) {
+            m_box.showPopup();
+            return;
+        }
+        if (count < 2)
             return;
         const QModelIndex item = list->model()->index(1 + m_asked % (count - 1), m_box.modelColumn());
         list->scrollTo(item);
@@ -428,6 +432,9 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
     }
     ModalResponder boxes; // a box the flood might raise would hold the test
     FrontPanel window;
+    // As at start-up, the band plan comes before the window shows.
+    if (!bandPlan.isEmpty())
+        window.setBandPlan(bandPlan);
     window.setController(&engine);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -462,7 +469,6 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
             ASSERT_TRUE(engine.playRFFile(recording));
             break;
         case Source::BandList:
-            window.setBandPlan(bandPlan);
             walk = std::make_unique<BandTipWalk>(*window.bandBox());
             break;
         }
