@@ -30,8 +30,9 @@ stop_busy() {
 trap stop_busy EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+# Each busy process also ends on its own once this script is gone, however it ended.
 for cpu in "${cpus[@]}"; do
-  taskset -c "$cpu" bash -c 'while :; do :; done' &
+  taskset -c "$cpu" bash -c 'while kill -0 "$1" 2>/dev/null; do for ((i = 0; i < 100000; i++)); do :; done; done' busy $$ &
   busy+=($!)
 done
 

@@ -24,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 // Each row named in the test's output (found with the row's type).
 namespace soundrates {
@@ -147,7 +149,27 @@ TEST_P(ReceiverRates, AtItsOwnPaceNothingIsDroppedAndTheToneGoesOnUnbroken)
         output, [this] { return engine->multiSdr->blocksDroppedForDelay(); }, kStretchMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverRates, ::testing::ValuesIn(soundrates::kReceivers),
+// ThreadSanitizer makes the engine's work many times slower, and from a receiver
+// faster than the build processes blocks are rightly dropped to bound the delay:
+// under it only the receivers it keeps up with on two shared processors play in
+// real time (their blocks take the same threads and queues as the faster ones').
+// Every other build hears every receiver.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kFastestHeldRate = 250000;
+#else
+constexpr int kFastestHeldRate = std::numeric_limits<int>::max();
+#endif
+
+std::vector<RateCase> receiversThisBuildHolds()
+{
+    std::vector<RateCase> held;
+    for (const RateCase& c : soundrates::kReceivers)
+        if (c.rate <= kFastestHeldRate)
+            held.push_back(c);
+    return held;
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverRates, ::testing::ValuesIn(receiversThisBuildHolds()),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
 } // namespace
