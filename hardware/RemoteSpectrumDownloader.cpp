@@ -3,6 +3,7 @@
 #include "srvlib/SrvSpectrumReader.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -28,11 +29,7 @@ int spectrumContextCallBackStub(remote_rf_context* context, void* user)
 
 } // namespace
 
-RemoteSpectrumDownloader::RemoteSpectrumDownloader(SrvSource* source) : source(source)
-{
-    // The lines cross to the GUI thread by queued connections.
-    qRegisterMetaType<QVector<double>>("QVector<double>");
-}
+RemoteSpectrumDownloader::RemoteSpectrumDownloader(SrvSource* source) : source(source) {}
 
 RemoteSpectrumDownloader::~RemoteSpectrumDownloader()
 {
@@ -68,7 +65,7 @@ void RemoteSpectrumDownloader::run()
             QVector<double> line(count);
             for (int i = 0; i < count; ++i)
                 line[i] = values[i];
-            emit SIG_newSpectrum(line);
+            newestLine.post(std::move(line));
         }
         std::free(values);
     }

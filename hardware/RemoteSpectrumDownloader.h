@@ -15,14 +15,19 @@ class SrvSpectrumReader;
 
 // Streams the spectrum lines of one server source. The reader's own thread
 // ("spectrum_thread") queues each line; this thread converts the lines to
-// doubles and hands them on by signal. Centre changes the server reports with
-// the lines are signalled newest first, at most a few times a second.
+// doubles and posts them to the thread that made this object (the window's),
+// which signals the newest at most once per LineIntervalMs, however fast the
+// server sends them. Centre changes the server reports with the lines are
+// signalled newest first, at most a few times a second.
 // A downloader runs once: its owner deletes a stopped one and makes a new one for the next start.
 class RemoteSpectrumDownloader : public QThread
 {
     Q_OBJECT
 
 public:
+    // A display's frame: the window draws at most one line per this.
+    static constexpr int LineIntervalMs = 50;
+
     explicit RemoteSpectrumDownloader(SrvSource* source);
     // Stops and joins the thread (and with it the reader's).
     ~RemoteSpectrumDownloader() override;
@@ -47,8 +52,10 @@ public slots:
     void stopRefresh() { stopRequested.store(true); }
 
 signals:
-    // One line of levels in dB; the values are the receiver's own copy.
-    void SIG_newSpectrum(const QVector<double>& f);
+    // The newest line of levels in dB (the values are the receiver's own
+    // copy), on the thread that made this object, and the lines it stands
+    // for: itself and those that came since the line signalled before it.
+    void SIG_newSpectrum(const QVector<double>& f, qint64 lines);
     void SIG_stopped();
     void SIG_newFrequency(qlonglong f);
 
@@ -66,4 +73,6 @@ private:
     Mailbox<remote_rf_context> contexts{
         RadioContextTracker::FollowIntervalMs,
         [this](remote_rf_context context, qint64) { remoteCenterFreqChanged(&context); }};
+    Mailbox<QVector<double>> newestLine{
+        LineIntervalMs, [this](QVector<double> line, qint64 lines) { emit SIG_newSpectrum(line, lines); }};
 };

@@ -1,6 +1,7 @@
 // The spectrum downloader against the fake server: lines become levels on the
-// format block's scale, centre reports are passed on once per change, and
-// stops end within a bound also while the stream is idle.
+// format block's scale and reach the window's thread newest first at a
+// display's pace, centre reports are passed on once per change, and stops end
+// within a bound also while the stream is idle.
 #include "SealedServer.h"
 
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
@@ -19,13 +20,17 @@ namespace {
 struct Collector : QObject
 {
     QList<QVector<double>> lines;
+    qint64 linesStoodFor = 0; // the lines the signalled ones stand for
     QList<qlonglong> centres;
     int stopped = 0;
 
     void watch(RemoteSpectrumDownloader& downloader)
     {
         connect(&downloader, &RemoteSpectrumDownloader::SIG_newSpectrum, this,
-                [this](const QVector<double>& f) { lines.append(f); });
+                [this](const QVector<double>& f, qint64 count) {
+                    lines.append(f);
+                    linesStoodFor += count;
+                });
         connect(&downloader, &RemoteSpectrumDownloader::SIG_newFrequency, this,
                 [this](qlonglong f) { centres.append(f); });
         connect(&downloader, &RemoteSpectrumDownloader::SIG_stopped, this, [this] { ++stopped; });
@@ -65,14 +70,14 @@ protected:
 
 TEST_F(RemoteSpectrumDownloaderTest, LinesBecomeLevelsBetweenTheFormatBlocksMinAndMax)
 {
-    scriptStream(spectrumFrame(std::string("\x00\xff\x80\x33", 4), -120.0f, -20.0f) +
-                 spectrumFrameWithCentre(std::string(3, '\x00'), 1, 145800000));
+    scriptStream(spectrumFrame(std::string("\x00\xff\x80\x33", 4), -120.0f, -20.0f));
     RemoteSpectrumDownloader downloader(source.get());
     Collector collector;
     collector.watch(downloader);
     downloader.start();
-    // The centre comes from the reader's thread, the lines from the downloader's:
-    // either may arrive first.
+    ASSERT_TRUE(waitFor([&] { return collector.lines.size() == 1; }));
+    // The next line once the first was handed on: each is handed whole.
+    remote.peer.pushToStream(path, spectrumFrameWithCentre(std::string(3, '\x00'), 1, 145800000));
     ASSERT_TRUE(waitFor([&] { return collector.lines.size() == 2 && !collector.centres.isEmpty(); }));
 
     const QVector<double>& first = collector.lines[0];
@@ -82,6 +87,7 @@ TEST_F(RemoteSpectrumDownloaderTest, LinesBecomeLevelsBetweenTheFormatBlocksMinA
         EXPECT_NEAR(first[i], expected[i], 1e-4) << "value " << i;
     // Later lines keep the scale of the last format block.
     EXPECT_EQ(collector.lines[1], QVector<double>(3, -120.0));
+    EXPECT_EQ(collector.linesStoodFor, 2);
     EXPECT_EQ(collector.centres, QList<qlonglong>{145800000});
     EXPECT_TRUE(remote.peer.requests()[0].sealed);
     EXPECT_EQ(remote.peer.requests()[0].path, path);
@@ -99,12 +105,48 @@ TEST_F(RemoteSpectrumDownloaderTest, AnEmptyLineShowsNothingAndTheLinesAfterItAr
     Collector collector;
     collector.watch(downloader);
     downloader.start();
-    ASSERT_TRUE(waitFor([&] { return collector.lines.size() == 2; }));
-    EXPECT_EQ(collector.lines[1], QVector<double>{-20.0});
+    // The lines may come together: the newest is handed on, standing for both.
+    ASSERT_TRUE(waitFor([&] { return collector.linesStoodFor == 2; }));
+    EXPECT_EQ(collector.lines.last(), QVector<double>{-20.0});
 
     downloader.stopRefresh();
     ASSERT_TRUE(waitFor([&] { return collector.stopped == 1; }, kStopBoundMs));
-    EXPECT_EQ(collector.lines.size(), 2);
+    EXPECT_EQ(collector.linesStoodFor, 2);
+}
+
+// A server sending one-bin lines back to back: the window's thread is handed
+// the newest line at most once per interval, each standing for those it
+// replaced, and the last one handed is the newest the server sent.
+TEST_F(RemoteSpectrumDownloaderTest, LinesBackToBackReachTheWindowNewestFirstAtMostOncePerInterval)
+{
+    constexpr int kBurst = 5000;
+    std::string frames;
+    for (int i = 0; i < kBurst; ++i)
+        frames += spectrumFrame(std::string(1, char(i % 200)), -100.0f, 0.0f);
+    StreamScript script;
+    script.pieces = {frames};
+    script.holdOpen = true;
+    // Then the newest, two bins, until it is taken (the queue between the
+    // threads may have refused it once).
+    script.keepAlive = spectrumFrame(std::string(2, '\xff'), -100.0f, 0.0f);
+    script.keepAliveMs = 20;
+    remote.peer.setStream(path, script);
+    RemoteSpectrumDownloader downloader(source.get());
+    Collector collector;
+    collector.watch(downloader);
+
+    QElapsedTimer clock;
+    clock.start();
+    downloader.start();
+    ASSERT_TRUE(waitFor([&] { return !collector.lines.isEmpty() && collector.lines.last().size() == 2; }));
+    const qint64 allowed = 2 + clock.elapsed() / RemoteSpectrumDownloader::LineIntervalMs;
+    EXPECT_LE(collector.lines.size(), allowed);
+    EXPECT_EQ(collector.lines.last(), QVector<double>(2, 0.0));
+    // Those handed on stand for the lines merged into them too.
+    EXPECT_GT(collector.linesStoodFor, collector.lines.size());
+
+    downloader.stopRefresh();
+    ASSERT_TRUE(waitFor([&] { return collector.stopped == 1; }, kStopBoundMs));
 }
 
 TEST_F(RemoteSpectrumDownloaderTest, CentreIsReportedFirstThenOnlyWhenItChanges)

@@ -25,8 +25,8 @@ std::string sourceJson(const std::string& uid, const std::string& name, const st
                        const std::string& input, const std::pair<std::string, std::string>& stages)
 {
     return "{\"UID\":\"" + uid + "\",\"name\":\"" + name + "\",\"Ctype\":\"" + ctype + "\",\"input\":\"" +
-           input +
-           "\",\"center\":\"145.800\",\"fmin\":\"144.0\",\"fmax\":\"146.0\",\"locked\":\"0\",\"sr\":"
+           input + "\",\"center\":\"" + std::to_string(RemoteTestServer::ListedCentreHz / 1e6) +
+           "\",\"fmin\":\"144.0\",\"fmax\":\"146.0\",\"locked\":\"0\",\"sr\":"
            "\"2048000\","
            "\"rates\":[{\"id\":\"0\",\"value\":\"2048000\"}],"
            "\"stages\":[{\"id\":\"0\",\"name\":\"" +

@@ -24,6 +24,9 @@ std::string uniqueUid(const std::string& stem);
 class RemoteTestServer
 {
 public:
+    // The centre the server lists for both sources.
+    static constexpr long long ListedCentreHz = 145800000;
+
     explicit RemoteTestServer(int channelStreams = 1, int streamRate = 48000,
                               const std::pair<std::string, std::string>& stageNames = {"LNA", "IF"});
 

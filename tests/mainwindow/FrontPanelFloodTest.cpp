@@ -3,9 +3,12 @@
 // lines, radio contexts, I/Q frames, a recording's blocks and GPS sentences;
 // and a server's band list full of markup, each band's tip shown in turn.
 // Meanwhile and afterwards the window answers (a call posted to its thread is
-// served within a bound), the heap stays within a bound of where it was, and
-// the log and the program's output grow by a bounded amount. Each kind prints
-// its figures.
+// served within a bound), no object of the window's thread is served a queued
+// call per item of a kind that comes through a paced door (what a peer sends
+// at its pace reaches the window at ours, so a kind that keeps up only on a
+// fast machine fails on any), the heap stays within a bound of where it was,
+// and the log and the program's output grow by a bounded amount. Each kind
+// prints its figures.
 #include "tests/hardware/RemoteSessionEngine.h"
 
 #include "tests/engine/RawRfTestFiles.h"
@@ -49,6 +52,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -68,6 +72,9 @@ constexpr int GpsPort = 1; // COM2
 constexpr qint64 AnswerBoundMs = 2000;
 constexpr qint64 HeapGrowthBound = qint64(64) << 20;
 constexpr qint64 WrittenBound = qint64(64) << 10;
+// A paced door serves its receiver one queued call per interval (40 ms and
+// more); a call per item of a flood is thousands a second.
+constexpr qint64 QueuedCallsPerSecondBound = 100;
 
 enum class Source { Session, Spectrum, Iq, Gps, Playback, BandList };
 
@@ -79,6 +86,9 @@ struct FloodKind
     // the i-th block of the recording; for a band list the i-th band's name.
     std::function<std::string(int)> item;
     int perBatch; // items every BatchEveryMs
+    // Its items reach the window through a door paced per interval: checked
+    // by the queued calls the window's thread serves (every kind prints them).
+    bool paced = false;
 };
 
 void PrintTo(const FloodKind& kind, std::ostream* os)
@@ -210,6 +220,7 @@ public:
     }
     qint64 longestMs() const { return m_longestMs.load(); }
     qint64 heapPeak() const { return m_heapPeak.load(); }
+    const QObject* context() const { return &m_context; }
 
 private:
     void run()
@@ -236,6 +247,45 @@ private:
     std::atomic<qint64> m_longestMs{0};
     std::atomic<qint64> m_heapPeak{0};
     std::thread m_thread;
+};
+
+// Counts the queued calls the window's thread serves, per receiving object,
+// leaving out the probe's own.
+class QueuedCalls : public QObject
+{
+public:
+    explicit QueuedCalls(const QObject* probe) : m_probe(probe)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~QueuedCalls() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // The receiver served the most calls: its class and name, and the calls.
+    std::pair<std::string, qint64> busiest() const
+    {
+        std::pair<std::string, qint64> most{"none", 0};
+        for (const auto& [receiver, calls] : m_calls)
+            if (calls.second > most.second)
+                most = calls;
+        return most;
+    }
+
+protected:
+    // Application-wide: sees every event of an object of the window's thread.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall && watched != m_probe) {
+            auto& calls = m_calls[watched];
+            if (calls.second++ == 0)
+                calls.first = std::string(watched->metaObject()->className()) + " \"" +
+                              watched->objectName().toStdString() + "\"";
+        }
+        return false;
+    }
+
+private:
+    const QObject* m_probe;
+    std::map<const QObject*, std::pair<std::string, qint64>> m_calls;
 };
 
 // The process's standard output and error written into a file for its life:
@@ -450,6 +500,7 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
     QElapsedTimer flooding;
     {
         WindowProbe probe;
+        QueuedCalls calls(probe.context());
         flooding.start();
         std::thread peer;
         std::unique_ptr<BandTipWalk> walk;
@@ -489,17 +540,22 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
         const qint64 heapAfter = qint64(heapInUseBytes());
         const qint64 written = output.restore();
         const qint64 logged = logBytes() - logBefore;
+        const qint64 servingMs = flooding.elapsed();
+        const auto [busiest, busiestCalls] = calls.busiest();
         std::cout << "[flood] " << kind.name << ": " << pushed.load() << " items in " << floodMs << " ms ("
                   << (pushed.load() * 1000 / std::max<qint64>(1, floodMs)) << "/s); longest answer "
                   << probe.longestMs() << " ms; heap peak +" << (probe.heapPeak() - heapBefore) / 1024
                   << " KiB, after +" << (heapAfter - heapBefore) / 1024 << " KiB; log +" << logged
-                  << " B; output +" << written << " B" << std::endl;
+                  << " B; output +" << written << " B; queued calls " << busiestCalls * 1000 / servingMs
+                  << "/s to " << busiest << std::endl;
         EXPECT_LE(probe.longestMs(), AnswerBoundMs);
         EXPECT_LE(probe.heapPeak() - heapBefore, HeapGrowthBound);
         EXPECT_LE(logged, WrittenBound);
         EXPECT_LE(written, WrittenBound);
         if (pipe != nullptr)
             EXPECT_FALSE(pipe->opened());
+        if (kind.paced)
+            EXPECT_LE(busiestCalls, QueuedCallsPerSecondBound * (1 + servingMs / 1000)) << busiest;
     }
     QObject::disconnect(&engine, &Controller::MSG_UpdatePowerLevelMain, &engine, nullptr);
     if (kind.source == Source::Iq) {
@@ -526,7 +582,9 @@ const FloodKind kinds[] = {
      [](int i) { return sessionFrame("{\"Ctype\":\"Nouveau" + std::to_string(i % 100) + "\"}"); }, 300},
     {"session_frames_of_another_type", Source::Session, [](int) { return frameOfType(7, "{}"); }, 300},
     {"spectrum_lines", Source::Spectrum,
-     [](int i) { return spectrumFrame(std::string(1024, char(i % 200)), -130.0f, -70.0f); }, 100},
+     [](int i) { return spectrumFrame(std::string(1024, char(i % 200)), -130.0f, -70.0f); }, 100, true},
+    {"spectrum_lines_of_one_bin", Source::Spectrum,
+     [](int i) { return spectrumFrame(std::string(1, char(i % 200)), -130.0f, -70.0f); }, 1000, true},
     {"iq_frames", Source::Iq,
      [](int) { return iqFrame(std::vector<std::complex<float>>(16, {0.1f, -0.1f})); }, 300},
     {"radio_contexts", Source::Iq, trailerFrame, 300},

@@ -30,6 +30,7 @@
 #include <QTextBrowser>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -170,7 +171,7 @@ TEST_F(RemotePanelsEngineTest, SpectrumViewShowsTheWideSourceAndItsCentreMovesTh
     start->click();
     ASSERT_TRUE(server.peer.waitForOpenStream(path, kWaitBoundMs));
     ASSERT_TRUE(waitFor([&] { return view.plotter()->getCenterFreq() == 145900000; }));
-    EXPECT_EQ(view.plotter()->getDemodFreq(), 145900000);
+    EXPECT_EQ(view.plotter()->getDemodFreq(), tuned(0)); // RX A's marker stays on RX A
     serveEventsPast(100);
     EXPECT_EQ(engine.getRxCenterFreq(), 145800000);
     EXPECT_EQ(engine.getRxOffset(0), 10000);
@@ -181,6 +182,50 @@ TEST_F(RemotePanelsEngineTest, SpectrumViewShowsTheWideSourceAndItsCentreMovesTh
     EXPECT_LT(elapsedMs([&] { stop->click(); }), kStopBoundMs);
     EXPECT_TRUE(waitFor([&] { return start->isEnabled(); }, kStopBoundMs));
     EXPECT_TRUE(waitFor([&] { return server.peer.openStreamCount(path) == 0; }, kStopBoundMs));
+}
+
+// ">" and then RX A retuned: every report of RX A moves the view's marker to
+// RX A, while the lines, the wide-band source's, stay drawn on that source's
+// centre.
+TEST_F(RemotePanelsEngineTest, AfterStartRetunesOfRxAMoveTheMarkerAndTheViewKeepsTheSourcesCentre)
+{
+    constexpr qint64 SourceCentre = 146000000;
+    RemoteSpectrumView view;
+    view.setController(&engine);
+    const std::string path = "sources/" + server.wideUid + "/spectrum";
+    FrameFields moved;
+    moved.type = FrameFields::Spectrum;
+    moved.payload = std::string(64, '\x10');
+    moved.hasTrailer = true;
+    moved.trailer.marker = 5;
+    moved.trailer.centerHz = SourceCentre;
+    StreamScript script;
+    script.pieces = {spectrumFrame(std::string(64, '\x10'), -130.0f, -70.0f), buildFrame(moved)};
+    script.holdOpen = true;
+    server.peer.setStream(path, script);
+    buttonWithText(view, ">")->click();
+    ASSERT_TRUE(waitFor([&] { return view.plotter()->getCenterFreq() == SourceCentre; }));
+    ASSERT_NE(engine.getRxCenterFreq(), SourceCentre);
+
+    // Connected after the view: it has taken each report once this has.
+    QObject probe;
+    int reports = 0;
+    QObject::connect(
+        &engine, &Controller::MSG_ChannelizerIsRetuned, &probe,
+        [&](qlonglong, float, int channel) { reports += channel == 0 ? 1 : 0; }, Qt::QueuedConnection);
+    const std::pair<const char*, std::function<int()>> retunes[] = {
+        {"an offset", [&] { return engine.setRxOffset(20000, 0); }},
+        {"a frequency", [&] { return engine.setAbsoluteRxFreq(145790000, 0); }},
+        {"the same frequency again", [&] { return engine.setAbsoluteRxFreq(145790000, 0); }},
+    };
+    for (const auto& [what, retune] : retunes) {
+        const int before = reports;
+        ASSERT_GT(retune(), 0) << what;
+        ASSERT_TRUE(waitFor([&] { return reports > before; })) << what;
+        EXPECT_EQ(view.plotter()->getCenterFreq(), SourceCentre) << what;
+        EXPECT_EQ(view.plotter()->getDemodFreq(), tuned(0)) << what;
+    }
+    buttonWithText(view, "!")->click();
 }
 
 // While a recording plays the engine reports RX A in the recording's band; the

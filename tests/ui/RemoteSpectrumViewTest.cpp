@@ -13,6 +13,7 @@
 #include "ui/remoteui/RemoteSpectrumView.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -193,6 +194,52 @@ TEST_F(RemoteSpectrumViewTest, StreamedLinesArePlottedOnTheFormatBlocksLevels)
     EXPECT_EQ(remote.peer.countPath(path), 1);
 }
 
+// A server sending lines back to back: the display is handed at most one line
+// per interval, the newest, and the view counts every line each stood for.
+TEST_F(RemoteSpectrumViewTest, LinesBackToBackAreDrawnNewestAtADisplaysPace)
+{
+    show();
+    auto source = remote.makeSource(uid, "2048000", "145.5");
+    view.setSource(source.get(), 48000);
+    std::string burst;
+    for (int i = 0; i < 5000; ++i)
+        burst += spectrumFrame(std::string(1, char(i % 200)), -130.0f, -70.0f);
+    StreamScript script;
+    script.pieces = {burst};
+    script.holdOpen = true;
+    // Then the newest line, until it is drawn (a queue may refuse it once).
+    script.keepAlive = spectrumFrame(std::string(1024, '\xff') + std::string(1024, '\x00'), -130.0f, -70.0f);
+    script.keepAliveMs = 20;
+    remote.peer.setStream(path, script);
+
+    CPlotter reference;
+    reference.resize(view.plotter()->size());
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    reference.setCenterFreq(145500000);
+    reference.setSpan(2048000);
+    reference.setSampleRate(2048000);
+    reference.setCutsUnchecked(-24000, 24000);
+    reference.setMinDb(-140);
+    reference.setMaxDb(-60);
+    QVector<double> newest(2048, -70.0);
+    std::fill(newest.begin() + 1024, newest.end(), -130.0);
+    reference.setFftFill(true);
+    reference.setNewSpectrum(newest.constData(), newest.size());
+    // The trace alone: the waterfall below it holds the lines before.
+    const QRect trace(0, 0, reference.width(), reference.height() / 3);
+    const QImage expected = reference.grab(trace).toImage();
+
+    QElapsedTimer clock;
+    clock.start();
+    QMetaObject::invokeMethod(&view, "SLOT_startSource");
+    ASSERT_TRUE(waitFor([&] { return view.plotter()->grab(trace).toImage() == expected; }));
+    EXPECT_LE(view.linesShown(), 2 + clock.elapsed() / RemoteSpectrumDownloader::LineIntervalMs);
+    EXPECT_GT(view.linesArrived(), view.linesShown());
+    QMetaObject::invokeMethod(&view, "SLOT_stopSource");
+    EXPECT_TRUE(waitFor([&] { return button(">")->isEnabled(); }, kStopBoundMs));
+}
+
 TEST_F(RemoteSpectrumViewTest, PressingStartTwiceRetiresTheFirstStream)
 {
     auto source = remote.makeSource(uid, "2048000", "145.5");
@@ -306,17 +353,42 @@ TEST_F(RemoteSpectrumViewTest, CentreReportsMoveThePlotter)
     EXPECT_EQ(view.plotter()->getDemodFreq(), 2400000000LL);
 }
 
-TEST_F(RemoteSpectrumViewTest, RetunesOfRxAOnlyRecentreThePlotterQuietly)
+// RX A is the channel's marker on the wide-band source's axis: a report of
+// RX A moves the marker only, so what the pointer reads and where the spot
+// tags sit stay the source's; a later move of the source keeps the marker on RX A.
+TEST_F(RemoteSpectrumViewTest, ReportsOfRxAMoveOnlyTheChannelsMarker)
 {
-    QSignalSpy centres(view.plotter(), &CPlotter::newCenterFreq);
-    view.SLOT_ChannelizerIsRetuned(145000000, 1000.0f, 1);
-    EXPECT_EQ(view.plotter()->getCenterFreq(), 1000000);
-    view.plotter()->setFftCenterOffset(5000);
+    show();
+    auto source = remote.makeSource(uid, "2048000", "145.5");
+    view.setSource(source.get(), 48000);
+    CPlotter* p = view.plotter();
+    spot("ALPHA", 145.525);
+    const auto tagAt = [&] {
+        for (const TagArea& tag : p->getTagAreas())
+            if (tag.frequency == 145525000)
+                return tag.rect.left();
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return tagAt() >= 0; }));
+    const int tagBefore = tagAt();
+    const qint64 pointedBefore = p->freqFromX(300);
+    const qint64 panBefore = p->getFftCenterOffset();
+    QSignalSpy centres(p, &CPlotter::newCenterFreq);
+
+    view.SLOT_ChannelizerIsRetuned(145000000, 1000.0f, 1); // RX B has no marker here
+    EXPECT_EQ(p->getDemodFreq(), 145500000);
     view.SLOT_ChannelizerIsRetuned(145000000, 1000.0f, 0);
-    EXPECT_EQ(view.plotter()->getCenterFreq(), 145000000);
-    EXPECT_EQ(view.plotter()->getDemodFreq(), 145000000);
-    EXPECT_EQ(view.plotter()->getFftCenterOffset(), 0);
+    EXPECT_EQ(p->getDemodFreq(), 145001000);
+    EXPECT_EQ(p->getCenterFreq(), 145500000);
+    EXPECT_EQ(p->getFftCenterOffset(), panBefore);
+    EXPECT_EQ(p->freqFromX(300), pointedBefore);
+    serveEventsPast(2 * CPlotter::BookmarkRedrawMs);
+    EXPECT_EQ(tagAt(), tagBefore);
     EXPECT_TRUE(centres.isEmpty());
+
+    QMetaObject::invokeMethod(&view, "remoteCenterFreqChanged", Q_ARG(qlonglong, 145600000));
+    EXPECT_EQ(p->getCenterFreq(), 145600000);
+    EXPECT_EQ(p->getDemodFreq(), 145001000);
 }
 
 TEST_F(RemoteSpectrumViewTest, SpotsBecomeLimeBookmarksOncePerNameAndAreDrawn)

@@ -92,10 +92,9 @@ void RemoteSpectrumView::setSource(SrvSource* source, int channelRate)
     const int sr = source->sampleRate();
     // The plotter keeps its span for rates it cannot show, and says which it kept.
     display->setSpan(sr);
-    display->setCenterFreq(source->center());
+    showSourceCentre(source->center());
     if (sr > 0)
         display->setSampleRate(sr);
-    display->setDemodFreq(source->center());
     display->setFilterCuts(-(channelRate / 2), channelRate / 2);
 }
 
@@ -126,8 +125,9 @@ void RemoteSpectrumView::SLOT_startSource()
     startButton->setEnabled(false);
     retireDownloader();
     downloader = makeDownloader(source);
+    // Signalled on this thread, the newest line once per interval: a direct call.
     connect(downloader, &RemoteSpectrumDownloader::SIG_newSpectrum, this,
-            &RemoteSpectrumView::SLOT_newSpectrum, Qt::QueuedConnection);
+            &RemoteSpectrumView::SLOT_newSpectrum);
     // Each stop report is tied to its own stream: the report of a stream
     // stopped just before this start may still be queued, and must not end the
     // new stream, whose thread may not even have begun.
@@ -184,8 +184,10 @@ void RemoteSpectrumView::retireDownloader()
     downloader = nullptr;
 }
 
-void RemoteSpectrumView::SLOT_newSpectrum(const QVector<double>& f)
+void RemoteSpectrumView::SLOT_newSpectrum(const QVector<double>& f, qint64 lines)
 {
+    ++shownLines;
+    arrivedLines += lines;
     display->setNewSpectrum(f.constData(), f.size());
 }
 
@@ -193,24 +195,29 @@ void RemoteSpectrumView::remoteCenterFreqChanged(qlonglong f)
 {
     // The wide-band source's centre is this view's own: the receiver's stream,
     // cut from it elsewhere, reports its own centre, which alone moves the channels.
-    display->setCenterFreq(f);
-    display->setDemodFreq(f);
+    showSourceCentre(f);
 }
 
-void RemoteSpectrumView::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newFrequency, int channel)
+void RemoteSpectrumView::showSourceCentre(qint64 centre)
 {
-    Q_UNUSED(newFrequency)
+    display->setCenterFreq(centre);
+    display->setDemodFreq(channelFrequency.value_or(centre));
+}
+
+void RemoteSpectrumView::SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newOffsetFrequency,
+                                                   int channel)
+{
     if (channel != 0)
         return;
-    // The view shows the server's live spectrum: a playback's centre is not
-    // its axis. The playback's end reports the live centre again.
+    // The view shows the server's live spectrum: a playback's RX A is not on
+    // it. The playback's end reports the live RX A again.
     if (engine != nullptr && engine->playsRecording())
         return;
-    const bool blocked = display->blockSignals(true);
-    display->setCenterFreq(hwRXCenter);
-    display->setDemodFreq(hwRXCenter);
-    display->moveToCenterFreq();
-    display->blockSignals(blocked);
+    // The lines are the wide-band source's, drawn on its centre: RX A, whose
+    // stream is cut from that source around the stream's own centre, is the
+    // marker only.
+    channelFrequency = hwRXCenter + qint64(newOffsetFrequency);
+    display->setDemodFreq(*channelFrequency);
 }
 
 void RemoteSpectrumView::SLOT_VantorSpot(QString name, double latitude, double longitude, double freqMHZ,

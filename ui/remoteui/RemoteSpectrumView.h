@@ -11,6 +11,8 @@
 #include <QVector>
 #include <QWidget>
 
+#include <optional>
+
 class Controller;
 class CPlotter;
 class QComboBox;
@@ -22,6 +24,11 @@ Q_DECLARE_METATYPE(SrvSource*)
 // receiver's stream is cut from), streamed on its own thread into a spectrum
 // display, with the frequencies other users spot. ">" starts the stream and
 // "!" stops it. Useful only for a remote receiver.
+//
+// The display's axis is the wide-band source's own: its listing's centre,
+// then the centres its stream reports. RX A is the channel's marker on it:
+// the engine's reports about RX A move the marker, never the axis, so the
+// lines, the spot tags and the frequency under the pointer stay true.
 class RemoteSpectrumView : public QWidget
 {
     Q_OBJECT
@@ -48,11 +55,16 @@ public:
 
     CPlotter* plotter() const { return display; }
     const QHash<QString, BookmarkEntry>& spots() const { return spotTable; }
+    // The stream's lines the display was handed, and those that arrived (the
+    // newest of each interval is drawn, the others only counted).
+    qint64 linesShown() const { return shownLines; }
+    qint64 linesArrived() const { return arrivedLines; }
 
 public slots:
-    void SLOT_newSpectrum(const QVector<double>& f);
+    // The newest line, standing for lines (itself and those merged into it).
+    void SLOT_newSpectrum(const QVector<double>& f, qint64 lines);
     void SLOT_stopped();
-    void SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newFrequency, int channel);
+    void SLOT_ChannelizerIsRetuned(qlonglong hwRXCenter, float newOffsetFrequency, int channel);
 
 protected:
     // A downloader for the next start; the view starts it and owns it.
@@ -71,6 +83,9 @@ private:
     void retireDownloader();
     // Removes the spot from the table and its bookmark from the store.
     void forgetSpot(const QString& name);
+    // Draws the axis on the wide-band source's centre, the marker on RX A
+    // (on that centre until RX A is reported).
+    void showSourceCentre(qint64 centre);
 
     CPlotter* display;
     Controller* engine = nullptr;
@@ -83,4 +98,8 @@ private:
     QPointer<QComboBox> sourceList;
     QHash<QString, BookmarkEntry> spotTable;
     QStringList spotOrder; // names in arrival order
+    // RX A's frequency as the engine last reported it live.
+    std::optional<qint64> channelFrequency;
+    qint64 shownLines = 0;
+    qint64 arrivedLines = 0;
 };

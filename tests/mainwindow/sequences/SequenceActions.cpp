@@ -820,6 +820,7 @@ bool World::spectrumCentre(qint64 centre, QString* failure)
         return false;
     }
     spectrumReported = centre;
+    sourceCentre = centre;
     return true;
 }
 

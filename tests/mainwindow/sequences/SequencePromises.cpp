@@ -13,6 +13,7 @@
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
+#include "ui/remoteui/RemoteSpectrumView.h"
 #include "ui/scanner/SpectrumPlot.h"
 #include "ui/scanner/SpectumScanner.h"
 #include "ui/widgets/CFreqCtrl.h"
@@ -77,6 +78,7 @@ std::map<QString, QString> World::broken()
     checkEntryLimits(found, band);
     checkControls(found);
     checkRuns(found);
+    checkRemoteSpectrum(found);
     checkMixedFiles(found);
     return found;
 }
@@ -289,6 +291,28 @@ void World::checkRuns(Found& found)
                        .arg(QLatin1String(names[r]))
                        .arg(playbacks));
     }
+}
+
+void World::checkRemoteSpectrum(Found& found)
+{
+    RemoteSpectrumView* view = isRemote() ? spectrumView() : nullptr;
+    if (view == nullptr)
+        return;
+    // The lines are the wide-band source's: drawn on its centre, whatever RX A,
+    // the receiver's stream or a playback did since.
+    const CPlotter* plot = view->plotter();
+    expect(found, plot->getCenterFreq() == sourceCentre,
+           "\"Remote Spectrum\" is drawn on the wide-band source's centre",
+           QStringLiteral("drawn on %1, the source at %2").arg(plot->getCenterFreq()).arg(sourceCentre));
+    // The steps never pan the view: once it has been shown, the pointer over
+    // its middle is over the source's centre and reads it (within a column).
+    if (!plot->isVisible() || plot->width() <= 0)
+        return;
+    const qint64 pointed = plot->freqFromX(plot->width() / 2);
+    const qint64 column = std::max<qint64>(1, plot->getSpan() / plot->width());
+    expect(found, std::abs(pointed - sourceCentre) <= column,
+           "the pointer over \"Remote Spectrum\" reads the wide-band source's frequencies",
+           QStringLiteral("the middle reads %1, the source's centre %2").arg(pointed).arg(sourceCentre));
 }
 
 } // namespace sequences

@@ -165,6 +165,7 @@ private:
     void checkEntryLimits(std::map<QString, QString>& found, const Band& band);
     void checkControls(std::map<QString, QString>& found);
     void checkRuns(std::map<QString, QString>& found);
+    void checkRemoteSpectrum(std::map<QString, QString>& found);
     // The recordings and notices (SequenceRecordings.cpp).
     void judgeEndedRun(Recorder recorder, const Run& run);
     // A run's elapsed time as it records: never back, never past the signal given since it began.
@@ -237,6 +238,8 @@ private:
     bool noSessionTold = false;
     // The wide-band source's centre the spectrum stream reported last.
     std::optional<qint64> spectrumReported;
+    // Where that source is: its listing's centre, then the last its stream reported.
+    qint64 sourceCentre = RemoteTestServer::ListedCentreHz;
     // The scripts set going, and the move of one that runs while the next step runs.
     QList<QPointer<ScriptEngine>> scripts;
     std::optional<int> scriptWithNextStep;
