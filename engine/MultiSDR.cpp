@@ -292,7 +292,11 @@ void MultiSDR::boundAudioDelay(const Lane& a)
         return;
     }
     SampleFifo* audio = engine->audioQueue;
-    const double held = double(audio->samples()) / AudioOutput::kSampleRate;
+    // The lead the output writes ahead of its device, once opened and each time it ran
+    // dry, puts as much more in the queue: a margin against late blocks, not a surplus
+    // between the clocks, that dropped would only break the sound a second time.
+    const double lead = double(engine->audioOutput->leadMs()) / 1000;
+    const double held = double(audio->samples()) / AudioOutput::kSampleRate - lead;
     const double fetch = double(a.channelizer->latestBlockLength()) / rate;
     if (!audioDelay.exceeded(held, fetch, sinceStart.elapsed()))
         return;

@@ -144,9 +144,9 @@ QAudioDeviceInfo AudioOutput::lookUpDevice() const
     return {};
 }
 
-SoundDevice* AudioOutput::openDevice(const QAudioDeviceInfo& info, int bufferMs)
+SoundDevice* AudioOutput::openDevice(const QAudioDeviceInfo& info, const PlaybackBuffering& buffering)
 {
-    auto* device = new SoundDevice(info, m_format, bufferMs);
+    auto* device = new SoundDevice(info, m_format, buffering.bufferMs(), buffering.leadMs());
     device->start(QThread::HighestPriority);
     // Told once while none can play, not at each try.
     if (!m_noDeviceTold)
@@ -163,6 +163,7 @@ void AudioOutput::useDevice(SoundDevice* device)
     m_deviceSinceMs = now();
     m_deviceAnnounced = false;
     m_deviceBufferMs = m_buffering->bufferMs();
+    m_leadMs = m_buffering->leadMs();
     m_buffering->opened();
     m_stall.restart(now(), m_buffering->bufferMs());
     QMutexLocker lock(&m_choiceMutex);
@@ -250,7 +251,7 @@ void AudioOutput::openWarmDevice()
 {
     const QAudioDeviceInfo info = lookUpDevice();
     if (!info.isNull())
-        m_warm = openDevice(info, PlaybackBuffering(0).bufferMs());
+        m_warm = openDevice(info, PlaybackBuffering(0));
 }
 
 void AudioOutput::tendDevices()
@@ -313,7 +314,7 @@ void AudioOutput::tendDevices()
         m_nextDefaultLookMs = now() + kDeviceLookMs;
         const QAudioDeviceInfo wanted = lookUpDevice();
         if (!wanted.isNull() && wanted.deviceName() != m_device->name()) {
-            m_replacement = openDevice(wanted, m_buffering->bufferMs());
+            m_replacement = openDevice(wanted, *m_buffering);
             m_replacementSinceMs = now();
         }
     }
@@ -339,7 +340,7 @@ bool AudioOutput::prepareDevice(int count)
         scheduleOpening(true);
         return false;
     }
-    useDevice(openDevice(info, m_buffering->bufferMs()));
+    useDevice(openDevice(info, *m_buffering));
     return true;
 }
 
@@ -394,10 +395,13 @@ void AudioOutput::play(const std::vector<int16_t>& frames, qint64 gapMs)
         discard();
         return;
     }
+    // The device, had it run dry, wrote the lead itself, ahead of the block before this
+    // one (it has taken that block whole by now).
     if (m_device->takeRanDry()) {
         ++m_runsDry;
-        m_buffering->underrun(gapMs);
+        m_buffering->underrun(m_previousGapMs);
     }
+    m_previousGapMs = gapMs;
     if (const int leadMs = m_buffering->takeLeadMs()) {
         const QByteArray silence(int(m_format.bytesForDuration(qint64(leadMs) * 1000)), 0);
         m_device->play(silence.constData(), silence.size());

@@ -28,8 +28,10 @@ class SoundDevice;
 // block with a buffer sized from the blocks and the receiver's fetch
 // (PlaybackBuffering) while a device opened as the thread started keeps the server
 // awake, and opened anew when the server has ended its stream; the blocks start a
-// margin of silence ahead of the device after it opens and after it runs dry. Each opening runs on a thread of its own (SoundDevice), so that no call
-// into the sound system holds this thread, or the window's, beyond a bound.
+// margin of silence ahead of the device after it opens and after it truly runs dry
+// (DeviceUnderrun: never because the server took its queue early). Each opening runs
+// on a thread of its own (SoundDevice), so that no call into the sound system holds
+// this thread, or the window's, beyond a bound.
 // A device that takes its audio in bites is not a stopped one: audio is discarded only
 // while the device has taken nothing for longer than its buffer and the server's
 // latency account for (PlaybackStall), and each such stretch is logged once with its
@@ -89,6 +91,9 @@ public:
     qint64 runsDry() const { return m_runsDry.load(); }
     // The sound device's buffer as last opened (0 before).
     int deviceBufferMs() const { return m_deviceBufferMs.load(); }
+    // The silence the blocks start ahead of the device as last opened, after it opens or
+    // runs dry (0 before): that much more delay waits before it, that is no surplus.
+    int leadMs() const { return m_leadMs.load(); }
 
 public slots:
     void audioRewind(int nsec) { m_mixdown.requestRewind(nsec); }
@@ -110,7 +115,7 @@ private:
     // Whether there is a device (open or opening) for the blocks of count samples,
     // opening one when none is.
     bool prepareDevice(int count);
-    SoundDevice* openDevice(const QAudioDeviceInfo& info, int bufferMs);
+    SoundDevice* openDevice(const QAudioDeviceInfo& info, const PlaybackBuffering& buffering);
     // A device opened as the thread starts (once the sound system answers), and never
     // played on: it keeps the sound server awake, so that the device opened at the
     // first block is not taken in one long bite (an idle sink renders seconds ahead,
@@ -186,9 +191,11 @@ private:
     qint64 m_nextDefaultLookMs = 0;
     bool m_noDeviceTold = false;
     qint64 m_discardedInStall = 0;
+    qint64 m_previousGapMs = 0; // between the block last handed to the device and the one before
 
     std::atomic<qint64> m_blocksPlayed{0};
     std::atomic<qint64> m_blocksDiscarded{0};
     std::atomic<qint64> m_runsDry{0};
     std::atomic<int> m_deviceBufferMs{0};
+    std::atomic<int> m_leadMs{0};
 };

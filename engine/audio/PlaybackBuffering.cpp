@@ -8,7 +8,6 @@ PlaybackBuffering::PlaybackBuffering(int blockMs, int fetchMs)
 
 bool PlaybackBuffering::underrun(qint64 gapMs)
 {
-    m_leadDue = true;
     if (gapMs > kMaxBufferMs)
         return false;
     const int grown = qMin(m_bufferMs + kGrowthMs, kMaxBufferMs);

@@ -6,8 +6,9 @@
 // asks it how large the buffer is to be and tells it of underruns.
 //
 // The device opens with a buffer that holds one audio block and a lead: the margin
-// of silence the blocks start ahead of the device after it opens and after it runs
-// dry. A receiver hands over its samples a fetch at a time (384 ms of them at 8 kS/s),
+// of silence the blocks start ahead of the device after it opens (written by the audio
+// output) and after it truly runs dry (written by the device itself, SoundDevice). A
+// receiver hands over its samples a fetch at a time (384 ms of them at 8 kS/s),
 // and at its own pace the next fetch comes just as the last one has played: started
 // level with the blocks, the device runs dry for as long as a fetch is late, and the
 // longer the fetch, the later it may come. So the lead is a margin for the output
@@ -36,7 +37,7 @@ public:
     // The device was opened.
     void opened() { m_leadDue = true; }
     // Milliseconds of silence to play before the next block: the lead once after the
-    // device opened or ran dry, else 0.
+    // device opened, else 0.
     int takeLeadMs();
 
 private:

@@ -28,9 +28,9 @@ constexpr int kIdleWaitMs = 20;
 
 } // namespace
 
-SoundDevice::SoundDevice(const QAudioDeviceInfo& device, const QAudioFormat& format, int bufferMs)
+SoundDevice::SoundDevice(const QAudioDeviceInfo& device, const QAudioFormat& format, int bufferMs, int leadMs)
     : m_device(device), m_format(format), m_name(device.deviceName()), m_requestedBufferMs(bufferMs),
-      m_aliveMs(steadyMs())
+      m_leadBytes(format.bytesForDuration(qint64(std::max(0, leadMs)) * 1000)), m_aliveMs(steadyMs())
 {
     setObjectName(QStringLiteral("SoundDevice"));
 }
@@ -105,10 +105,17 @@ SoundDevice::Fed SoundDevice::feed(QAudioOutput& output, QIODevice* sink)
     const int room = output.bytesFree();
     if (room < 0 || !playing(output.state()))
         return Fed::Ended;
+    // Qt's underflow, until the next write: the server found the stream empty when its
+    // sink wanted more.
+    const bool underflow = output.state() == QAudio::IdleState && output.error() == QAudio::UnderrunError;
     QByteArray chunk;
     quint64 drops = 0;
     {
         QMutexLocker lock(&m_mutex);
+        if (!m_pending.isEmpty() && room >= m_format.bytesPerFrame() && m_underrun.ranDry(steadyMs(), underflow)) {
+            m_pending.prepend(QByteArray(m_leadBytes, '\0'));
+            m_ranDry = true;
+        }
         const int frames = std::min(room, m_pending.size()) / m_format.bytesPerFrame();
         chunk = m_pending.left(frames * m_format.bytesPerFrame());
         drops = m_dropCount;
@@ -123,15 +130,11 @@ SoundDevice::Fed SoundDevice::feed(QAudioOutput& output, QIODevice* sink)
         QMutexLocker lock(&m_mutex);
         if (m_dropCount == drops)
             m_pending.remove(0, int(written));
+        m_underrun.wrote(steadyMs(), m_pending.isEmpty());
         m_processedUs = output.processedUSecs();
         m_changed.wakeAll();
     }
     const qint64 waiting = pendingBytes();
-    // Out of audio: Qt says so once its stream has run out, or the device holds nothing
-    // more although it has played.
-    if ((output.state() == QAudio::IdleState && output.error() == QAudio::UnderrunError) ||
-        (waiting == 0 && m_processedUs.load() > 0 && room >= output.bufferSize()))
-        m_ranDry = true;
     if (waiting == 0) {
         waitForWork(kIdleWaitMs);
     } else if (!chunk.isEmpty()) {
@@ -160,6 +163,10 @@ void SoundDevice::run()
         return;
     }
     m_bufferMs = int(m_format.durationForBytes(output.bufferSize()) / 1000);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_underrun.setBufferMs(m_bufferMs);
+    }
     m_periodSize = output.periodSize();
     setState(State::Open);
     while (!m_closeRequested) {

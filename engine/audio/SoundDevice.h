@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/audio/DeviceUnderrun.h"
+
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QByteArray>
@@ -22,6 +24,9 @@
 // stream whose room reads below 0 (Qt's answer once the server has ended it, for
 // ever) as ended. Should the stream end between the two calls all the same, the
 // thread gives the lock back and closes the output.
+// The audio that comes after the device truly ran dry (DeviceUnderrun) starts a lead
+// of silence ahead of it, written by this thread as it writes that audio, so that no
+// block handed over meanwhile slips in without it.
 class SoundDevice : public QThread
 {
     Q_OBJECT
@@ -33,7 +38,8 @@ public:
         Ended    // the sound server ended its stream, or Qt stopped it
     };
 
-    SoundDevice(const QAudioDeviceInfo& device, const QAudioFormat& format, int bufferMs);
+    // leadMs: the silence written ahead of the audio that comes after the device ran dry.
+    SoundDevice(const QAudioDeviceInfo& device, const QAudioFormat& format, int bufferMs, int leadMs);
     // Only once the thread has finished.
     ~SoundDevice() override;
 
@@ -50,7 +56,8 @@ public:
     // The buffer the sound server granted, and the device's period, once open.
     int bufferMs() const { return m_bufferMs.load(); }
     int periodSize() const { return m_periodSize.load(); }
-    // The device ran out of audio since the last call.
+    // The device ran out of audio since the last call (and the lead went ahead of the
+    // audio that came next).
     bool takeRanDry() { return m_ranDry.exchange(false); }
     // How long ago the thread last turned its loop (or started opening): a thread
     // held in the sound system stops turning it.
@@ -82,6 +89,7 @@ private:
     const QAudioFormat m_format;
     const QString m_name;
     const int m_requestedBufferMs;
+    const int m_leadBytes;
     std::atomic<State> m_state{State::Opening};
     std::atomic<bool> m_closeRequested{false};
     std::atomic<qint64> m_processedUs{0};
@@ -94,5 +102,6 @@ private:
     QWaitCondition m_work;    // bytes to play, or the close
     QWaitCondition m_changed; // bytes taken, or a new state
     QByteArray m_pending;     // under m_mutex
+    DeviceUnderrun m_underrun{0}; // under m_mutex
     quint64 m_dropCount = 0;  // under m_mutex: the drops, so that a write in flight removes nothing new
 };

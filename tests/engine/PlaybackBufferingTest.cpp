@@ -41,18 +41,19 @@ TEST(PlaybackBuffering, AnUnderrunAfterAPauseInTheAudioLeavesTheBuffer)
     }
 }
 
-TEST(PlaybackBuffering, TheBlocksStartAMarginAheadOnceTheDeviceOpensOrRunsDry)
+// The output writes the lead once the device opens; the one after the device ran dry
+// the device writes itself, ahead of the audio that came next: a second one here would
+// double the silence.
+TEST(PlaybackBuffering, TheBlocksStartAMarginAheadOnceTheDeviceOpens)
 {
     PlaybackBuffering buffering(43);
     EXPECT_EQ(buffering.takeLeadMs(), 0) << "nothing opened yet";
     buffering.opened();
     EXPECT_EQ(buffering.takeLeadMs(), PlaybackBuffering::kMarginMs);
     EXPECT_EQ(buffering.takeLeadMs(), 0) << "while the blocks keep coming";
-    // Dry while audio comes (the buffer grows) and after a pause (it does not):
-    // the lead is taken again either way.
+    // Dry while audio comes (the buffer grows) and after a pause (it does not).
     for (const qint64 gapMs : {qint64(40), qint64(2000)}) {
         buffering.underrun(gapMs);
-        EXPECT_EQ(buffering.takeLeadMs(), PlaybackBuffering::kMarginMs) << gapMs;
         EXPECT_EQ(buffering.takeLeadMs(), 0) << gapMs;
     }
 }

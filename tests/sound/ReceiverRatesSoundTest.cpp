@@ -3,7 +3,9 @@
 // remote back-end give (three to a fetch below 16384 S/s, so that one fetch brings
 // about nine audio blocks at 8 kS/s), with one channel and with both, live from a
 // driver or a server and playing a recording of long blocks, the bound on the
-// sound's delay behind the receiver drops nothing and the tone plays without a break.
+// sound's delay behind the receiver drops nothing and the tone plays without a break;
+// at 8 and 192 kS/s with both channels, no break of a tenth of a second over stretches
+// of several seconds.
 #include "tests/engine/RawRfTestFiles.h"
 #include "tests/fixtures/fakeserver/FrameBuilder.h"
 #include "tests/hardware/RemoteTestServer.h"
@@ -22,6 +24,7 @@
 #include "TempWorkDir.h"
 #include "ToneAnalysis.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -170,6 +173,64 @@ std::vector<RateCase> receiversThisBuildHolds()
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverRates, ::testing::ValuesIn(receiversThisBuildHolds()),
+                         [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });
+
+// The narrowest and a wide receiver, both channels on.
+class ReceiverBreaks : public ReceiverRates
+{
+};
+
+// Blocks that come in time play without a break: silence goes ahead of a block only
+// where the device truly ran dry (a machine that stalled the sound's threads), never
+// because the sound server took the device's queue early. A stretch in which the
+// device ran dry is tried again, with a second of sound before and after it counted, so
+// that a run dry whose silence the sink plays late is seen; the test is skipped when
+// every stretch had one.
+TEST_P(ReceiverBreaks, BlocksThatComeInTimePlayWithoutABreak)
+{
+    constexpr int kBreakStretchMs = 6000;
+    constexpr int kFewestAttempts = 5;
+    constexpr qint64 kLongestTryingMs = 40000;
+    constexpr float kSoundLevel = 0.01f;
+    constexpr float kQuietLevel = 0.001f;
+    constexpr long kLongBreak = long(kRate) / 10;
+    listen();
+    if (HasFatalFailure())
+        return;
+    const AudioOutput& output = *engine->audioOutput;
+    ASSERT_TRUE(playOn(output, engineBlocksFor(1500)));
+    QElapsedTimer trying;
+    trying.start();
+    for (int attempt = 0; attempt < kFewestAttempts || trying.elapsed() < kLongestTryingMs; ++attempt) {
+        const qint64 dryBefore = output.runsDry();
+        ASSERT_TRUE(playOn(output, engineBlocksFor(1000)));
+        MonitoredSoundTest::monitor().takeNew();
+        ASSERT_TRUE(playOn(output, engineBlocksFor(kBreakStretchMs)));
+        const StereoRecording heard = MonitoredSoundTest::monitor().takeNew();
+        ASSERT_TRUE(playOn(output, engineBlocksFor(1000)));
+        if (output.runsDry() != dryBefore)
+            continue;
+        // One channel: the output writes the same mix to both.
+        const tone::DropOuts breaks =
+            tone::dropOuts(heard.left, kSoundLevel, kQuietLevel, heard.rate / 200, kLongBreak);
+        EXPECT_GE(breaks.firstSound, 0) << "nothing heard";
+        EXPECT_EQ(breaks.atLeast, 0) << "the longest break: " << 1000 * breaks.longest / heard.rate << " ms, at "
+                                     << 1000 * breaks.longestAt / heard.rate << " ms of the stretch";
+        return;
+    }
+    GTEST_SKIP() << "the device ran dry in every stretch: this machine stalls the sound too often to tell";
+}
+
+std::vector<RateCase> breakRows()
+{
+    std::vector<RateCase> rows;
+    for (const RateCase& c : soundrates::kReceivers)
+        if (c.source == Source::Driver && c.bothChannels && (c.rate == 8000 || c.rate == 192000))
+            rows.push_back(c);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, ReceiverBreaks, ::testing::ValuesIn(breakRows()),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
 } // namespace
