@@ -87,7 +87,9 @@ TEST(FileDownloader, OneGetIntoMemory)
     };
     for (const Case& c : cases) {
         FileDownloader downloader(server.url(c.path));
-        downloader.setTimeout(300);
+        // The silent reply waits for the bound; the others must never meet it,
+        // however slow the machine (a sanitizer build on a loaded one).
+        downloader.setTimeout(QByteArray(c.path) == "/silent" ? 300 : kWaitBoundMs);
         downloader.setMaxBytes(50);
         const Outcome outcome = download(downloader);
         EXPECT_EQ(outcome.succeeded, c.succeeded) << c.path;

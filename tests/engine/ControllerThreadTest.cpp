@@ -217,17 +217,18 @@ TEST(ControllerRecordingArms, ARecordingArmedAfterArretIsNotEndedByTheEnginesLat
     EXPECT_TRUE(engine.isMp3Recording()) << "the MP3 recording armed after Arret was ended";
     EXPECT_EQ(writerStops.count(), 0);
 
-    const qint64 delivered = receiver.blocksDelivered.load();
+    // The next reception is recorded.
+    const auto recorded = [&] {
+        const QStringList files = QDir(dir.file("record")).entryList({"*.orvex"});
+        return files.size() == 1 && QFileInfo(dir.file("record/" + files[0])).size() > 0;
+    };
     engine.turnChannelOn(0);
-    ASSERT_TRUE(waitFor([&] { return receiver.blocksDelivered.load() > delivered + 10; }));
+    ASSERT_TRUE(waitFor(recorded)) << "nothing recorded";
     engine.turnChannelOff(0);
     EXPECT_TRUE(waitFor([&] {
         return writerStops.count() == 1 && !engine.isRFRecording() && !engine.isMp3Recording();
     }));
     ASSERT_TRUE(engine.rfWriter->wait(kWaitBoundMs));
-    const QStringList recorded = QDir(dir.file("record")).entryList({"*.orvex"});
-    ASSERT_EQ(recorded.size(), 1);
-    EXPECT_GT(QFileInfo(dir.file("record/" + recorded[0])).size(), 0);
     engine.shutdown();
 }
 

@@ -177,7 +177,7 @@ TEST_F(RemoteSessionEngineTest, ASessionRefusedOrEndedLeavesTheChannelsOnAndIsTo
     // Offered again, it runs; then the server ends it: told again.
     server.peer.setStream(session, runningSession());
     engine.turnChannelOn(1);
-    ASSERT_TRUE(server.peer.waitForOpenStream(session, kWaitBoundMs));
+    ASSERT_TRUE(waitFor([&] { return server.peer.openStreamCount(session) == 1; }));
     server.peer.pushToStream(session, sessionFrame(textMessage("BOB", "here")));
     ASSERT_TRUE(waitFor([&] { return events.contains("txt BOB|here"); }));
     server.peer.endStream(session);

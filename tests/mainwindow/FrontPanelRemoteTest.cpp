@@ -25,6 +25,7 @@
 #include "lists/dbBeacon.h"
 #include "mainwindow/FrontPanel.h"
 #include "mainwindow/SpotName.h"
+#include "srvlib/SrvServer.h"
 #include "ui/panels/MainReceiver.h"
 #include "ui/panels/SubReceiver.h"
 #include "ui/plotter/CPlotter.h"
