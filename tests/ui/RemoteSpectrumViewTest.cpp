@@ -77,6 +77,20 @@ protected:
         script.holdOpen = true;
         remote.peer.setStream(path, script);
     }
+
+    // A plotter shown and set up as the view's is for the 2048 kS/s source on
+    // 145.5 MHz, to draw the lines the view should show.
+    void showLikeTheView(CPlotter& reference)
+    {
+        reference.resize(view.plotter()->size());
+        reference.show();
+        reference.setCenterFreq(145500000);
+        reference.setSpan(2048000);
+        reference.setSampleRate(2048000);
+        reference.setCutsUnchecked(-24000, 24000);
+        reference.setMinDb(-140);
+        reference.setMaxDb(-60);
+    }
 };
 
 } // namespace
@@ -172,15 +186,8 @@ TEST_F(RemoteSpectrumViewTest, StreamedLinesArePlottedOnTheFormatBlocksLevels)
 
     // The same line handed straight to a plotter set up like the view's.
     CPlotter reference;
-    reference.resize(view.plotter()->size());
-    reference.show();
+    showLikeTheView(reference);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
-    reference.setCenterFreq(145500000);
-    reference.setSpan(2048000);
-    reference.setSampleRate(2048000);
-    reference.setCutsUnchecked(-24000, 24000);
-    reference.setMinDb(-140);
-    reference.setMaxDb(-60);
     QVector<double> line(2048, -130.0);
     std::fill(line.begin() + 1024, line.end(), -70.0);
     reference.setNewSpectrum(line.constData(), line.size());
@@ -213,15 +220,8 @@ TEST_F(RemoteSpectrumViewTest, LinesBackToBackAreDrawnNewestAtADisplaysPace)
     remote.peer.setStream(path, script);
 
     CPlotter reference;
-    reference.resize(view.plotter()->size());
-    reference.show();
+    showLikeTheView(reference);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
-    reference.setCenterFreq(145500000);
-    reference.setSpan(2048000);
-    reference.setSampleRate(2048000);
-    reference.setCutsUnchecked(-24000, 24000);
-    reference.setMinDb(-140);
-    reference.setMaxDb(-60);
     QVector<double> newest(2048, -70.0);
     std::fill(newest.begin() + 1024, newest.end(), -130.0);
     reference.setFftFill(true);
