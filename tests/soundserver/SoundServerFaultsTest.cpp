@@ -211,6 +211,8 @@ TEST_P(SoundServerFaults, TheToneComesBackWithoutHoldingTheWindow)
     RecordProperty("firstSoundMs", int(soundMs));
     for (int restart = 0; restart < fault.restartsInARow; ++restart)
         ASSERT_TRUE(serveUntilProgramStream(true) && restartTheServer(window, server())) << "restart " << restart;
+    if (fault.restartsInARow > 0)
+        EXPECT_TRUE(toneHeardOnTheDefaultSink(&soundMs)) << "the tone did not come back after the last restart";
     if (fault.whilePlaying) {
         ASSERT_TRUE(fault.whilePlaying(window, server()));
         EXPECT_TRUE(toneHeardOnTheDefaultSink(&soundMs))

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/types.h>
 
@@ -113,17 +114,20 @@ bool PrivateSoundServer::stop()
     if (waitUntil([this] { return !running() && !QFile::exists(m_socket); }))
         return true;
     // A server that does not end when asked is ended.
-    signal(SIGKILL);
-    return waitUntil([this] { return !running(); });
+    return kill();
 }
 
 bool PrivateSoundServer::kill()
 {
+    const pid_t pid = pulseAudioPid();
     if (!signal(SIGKILL))
         return false;
     if (m_kind == Kind::PipeWire)
         return stop(); // reaps what is left and the sockets
-    return waitUntil([this] { return !running(); });
+    // PulseAudio refuses to start while its pid file names a process that exists, and
+    // a killed daemon exists until its parent, the system's init, has reaped it: at
+    // once under systemd, seconds later under a container's init.
+    return waitUntil([this, pid] { return !running() && (::kill(pid, 0) != 0 && errno == ESRCH); });
 }
 
 bool PrivateSoundServer::freeze(bool frozen) const
@@ -146,14 +150,19 @@ bool PrivateSoundServer::pipewire(const QStringList& command) const
     return script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
 }
 
+pid_t PrivateSoundServer::pulseAudioPid() const
+{
+    QFile pidFile(m_dir.filePath(QStringLiteral("runtime/pid")));
+    if (m_kind != Kind::PulseAudio || !pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(pidFile.readAll().trimmed().toLongLong());
+}
+
 bool PrivateSoundServer::signal(int number) const
 {
     if (m_kind == Kind::PipeWire)
         return pipewire({QStringLiteral("signal"), QString::number(number), m_dir.path()});
-    QFile pidFile(m_dir.filePath(QStringLiteral("runtime/pid")));
-    if (!pidFile.open(QIODevice::ReadOnly))
-        return false;
-    const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
+    const pid_t pid = pulseAudioPid();
     return pid > 0 && ::kill(pid, number) == 0;
 }
 

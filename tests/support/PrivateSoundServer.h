@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 // A sound server of one test program's own, which the test may end, start again and
 // reconfigure (sinks loaded, unloaded, made the default or suspended, a stream killed)
 // without touching the servers other tests play into: a PulseAudio daemon, or PipeWire
@@ -57,6 +59,8 @@ private:
     QProcessEnvironment serverEnvironment() const;
     // Sends the server's processes a signal.
     bool signal(int number) const;
+    // The PulseAudio daemon's process, from its pid file (0 for PipeWire or none).
+    pid_t pulseAudioPid() const;
     // scripts/private-pipewire.sh <command> on this server's folder.
     bool pipewire(const QStringList& command) const;
 
