@@ -8,6 +8,9 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 struct ShowCase
@@ -220,6 +223,72 @@ TEST_F(CFreqCtrlInput, LockedIgnoresTheUserButNotTheOwner)
     EXPECT_EQ(ctrl.getFrequency(), 145950000);
     ctrl.showFrequency(144000000);
     EXPECT_EQ(ctrl.displayText(), "144.000 00");
+}
+
+// Holds back the mouse moves an entry receives, as a busy machine delivers
+// them only after the keys typed next, and lets them through when told.
+class LateMoves : public QObject
+{
+public:
+    explicit LateMoves(QWidget& target) : target(target) { target.installEventFilter(this); }
+    ~LateMoves() override { target.removeEventFilter(this); }
+
+    int held() const { return int(moves.size()); }
+    void release(int count)
+    {
+        for (int i = 0; i < count && !moves.empty(); ++i) {
+            std::unique_ptr<QMouseEvent> move = std::move(moves.front());
+            moves.erase(moves.begin());
+            releasing = true;
+            QApplication::sendEvent(&target, move.get());
+            releasing = false;
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (releasing || event->type() != QEvent::MouseMove)
+            return false;
+        const auto* move = static_cast<QMouseEvent*>(event);
+        moves.push_back(std::make_unique<QMouseEvent>(QEvent::MouseMove, move->localPos(), move->windowPos(),
+                                                      move->screenPos(), move->button(), move->buttons(),
+                                                      move->modifiers()));
+        return true;
+    }
+
+private:
+    QWidget& target;
+    std::vector<std::unique_ptr<QMouseEvent>> moves;
+    bool releasing = false;
+};
+
+// Typing moves the pointer along with the cursor, and each such move comes
+// back as a mouse move; on a busy machine, only after the next keys. Each
+// typed digit still lands after the one before, and the user's own move
+// still takes the cursor.
+TEST_F(CFreqCtrlInput, TypedDigitsLandInTurnWhenTheEntrysOwnPointerMovesComeLate)
+{
+    ctrl.showFrequency(145500000);
+    hover(7); // 10 MHz
+    {
+        // The platform queues each move of the pointer; one pass of the
+        // event loop delivers what is queued.
+        LateMoves late(ctrl);
+        QTest::keyClick(&ctrl, Qt::Key_1);
+        QTest::keyClick(&ctrl, Qt::Key_2);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(late.held(), 2) << "the cursor's moves never came back";
+        late.release(1); // onto the 1 MHz digit, which the second key has left
+        QTest::keyClick(&ctrl, Qt::Key_3);
+        QCoreApplication::processEvents();
+        late.release(late.held());
+    }
+    EXPECT_EQ(ctrl.getFrequency(), 112300000);
+    EXPECT_EQ(ctrl.getActiveDigit(), 4);
+    hover(8);
+    QTest::keyClick(&ctrl, Qt::Key_0);
+    EXPECT_EQ(ctrl.getFrequency(), 12300000);
 }
 
 TEST_F(CFreqCtrlInput, LeavingEndsEditing)

@@ -381,6 +381,13 @@ void CFreqCtrl::mouseMoveEvent(QMouseEvent* event)
         return;
     if (!hasFocus())
         setFocus(Qt::MouseFocusReason);
+    // A move the entry made itself: the cursor is already where the keys put it.
+    const int own = pointerMovesAhead.indexOf(event->globalPos());
+    if (own >= 0) {
+        pointerMovesAhead.remove(0, own + 1);
+        return;
+    }
+    pointerMovesAhead.clear();
     const QPoint pos = event->pos();
     for (int i = minStepDigit; i < digitCount; ++i) {
         Digit& d = digits[i];
@@ -444,7 +451,11 @@ void CFreqCtrl::moveCursorTo(int digit)
     // Edit mode follows the keyboard cursor at once; moving the pointer onto the
     // digit keeps the mouse and the keyboard on the same digit.
     digits[digit].editMode = true;
-    QCursor::setPos(mapToGlobal(digits[digit].rect.center()));
+    const QPoint pointer = mapToGlobal(digits[digit].rect.center());
+    if (pointerMovesAhead.size() == MaxDigits)
+        pointerMovesAhead.removeFirst();
+    pointerMovesAhead.append(pointer);
+    QCursor::setPos(pointer);
     update();
 }
 

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <QVector>
 
 // Digit-by-digit frequency entry: large decimal digits with group separators
 // and a unit field. The user changes one digit at a time with the mouse (upper
@@ -100,6 +101,9 @@ private:
     int decimalPos = 0;
     int separatorCount = 0;
     int wheelRemainder = 0; // angle delta of a high-resolution wheel not yet worth a step
+    // Where moveCursorTo put the pointer, oldest first, until each move comes
+    // back as a mouse move (on a busy machine only after the keys typed next).
+    QVector<QPoint> pointerMovesAhead;
     qint64 resolution = 1;
     qint64 frequency = 0;
     qint64 lastFrequency = 0;
