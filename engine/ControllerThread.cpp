@@ -413,11 +413,10 @@ bool Controller::takeFetchedRate(int rate)
     case FollowedBand<int>::Step::InForce:
         return true;
     case FollowedBand<int>::Step::Dropped:
-        if (fetchedRates.dropLineDue())
-            QLogger::logWarning(
-                LogModule, QStringLiteral("Controller::run() blocks sent at another rate "
-                                          "than the channels' dropped%1")
-                               .arg(QString::fromStdString(sinceTheLineBefore(fetchedRates.dropLines()))));
+        if (const auto lineEnd = fetchedRates.dueDropLineEnd())
+            QLogger::logWarning(LogModule, QStringLiteral("Controller::run() blocks sent at another rate "
+                                                          "than the channels' dropped%1")
+                                               .arg(QString::fromStdString(*lineEnd)));
         return false;
     case FollowedBand<int>::Step::Changed:
         break;

@@ -3,6 +3,8 @@
 #include "platform/Pace.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 // The band the channels are planned for (a rate, or a recording's centre and
 // rate) following the band a peer sends its blocks in (a server's frames, a
@@ -37,10 +39,14 @@ public:
         return Step::Dropped;
     }
     const Band& planned() const { return m_planned; }
-    // After a drop: a line telling the drops is due (at most one per
-    // PeerLogEveryMs), sinceTheLineBefore(dropLines()) its count.
-    bool dropLineDue() const { return m_dropLineDue; }
-    const Pace& dropLines() const { return m_dropLines; }
+    // After a drop: when a line telling the drops is due (at most one per
+    // PeerLogEveryMs), the end of that line, its count (sinceTheLineBefore).
+    std::optional<std::string> dueDropLineEnd() const
+    {
+        if (!m_dropLineDue)
+            return std::nullopt;
+        return sinceTheLineBefore(m_dropLines);
+    }
 
 private:
     Band m_planned{};

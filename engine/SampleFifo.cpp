@@ -83,14 +83,12 @@ int SampleFifo::insert(SampleFifoElement* element)
 {
     const int count = m_header.count.load();
     if (count > MaxWaiting) {
-        if (!m_warned) {
-            qDebug() << "Warning... element not pushed ,queue too long" << count;
-            m_warned = true;
-        }
+        if (m_refusalLines.arrive(m_clock()))
+            qDebug().nospace() << "Warning... element not pushed ,queue too long " << count
+                               << sinceTheLineBefore(m_refusalLines).c_str();
         m_listLock.release();
         return -1;
     }
-    m_warned = false;
 
     if (m_header.head == nullptr) {
         element->next = element->prev = nullptr;

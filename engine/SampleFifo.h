@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/Pace.h"
+
 #include <QObject>
 #include <QSemaphore>
 #include <QtGlobal>
 
 #include <atomic>
+#include <utility>
 
 struct SampleContext;
 
@@ -80,6 +83,9 @@ public:
 
     // Frees every queued block, context and element.
     void flush();
+    // The clock the refusals' lines are paced by; set before the first push
+    // (tests set their own).
+    void setClock(SteadyClockMs clock) { m_clock = std::move(clock); }
     // Debugging aid: the priorities from head to tail on standard output.
     void dump();
 
@@ -94,7 +100,11 @@ private:
     int insert(SampleFifoElement* element);
     SampleFifoElement* unlinkLocked(SampleFifoElement* element);
 
-    bool m_warned = false;
+    // A refused element is told at once, then at most one line per
+    // PeerLogEveryMs with the refusals since: a producer that outruns its
+    // consumer for long must not write a line per block. Under the list lock.
+    Pace m_refusalLines{PeerLogEveryMs};
+    SteadyClockMs m_clock = steadyClockMs;
     QSemaphore m_listLock{1};
     QSemaphore m_items{0};
     SampleFifoHeader m_header;

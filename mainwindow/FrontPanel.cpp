@@ -377,9 +377,10 @@ void FrontPanel::createAccessoryLink()
 void FrontPanel::createGpsReader()
 {
     // Its constructor opens the port; the thread starts with the engine (attachSideThreads).
+    // It reports on this thread, at its own pace, whatever the device sends.
     gps = new GPSD();
-    connect(gps, &GPSD::hasGpsFix, this, &FrontPanel::SLOT_gps_hasGpsFix, Qt::QueuedConnection);
-    connect(gps, &GPSD::hasGpsTime, this, &FrontPanel::SLOT_gps_hasGpsTime, Qt::QueuedConnection);
+    connect(gps, &GPSD::hasGpsFix, this, &FrontPanel::SLOT_gps_hasGpsFix);
+    connect(gps, &GPSD::hasGpsTime, this, &FrontPanel::SLOT_gps_hasGpsTime);
 }
 
 void FrontPanel::startVersionCheck()

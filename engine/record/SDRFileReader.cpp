@@ -178,11 +178,10 @@ void SDRFileReader::playFile()
         if (bands.take(band, pacer.recordingUs() / 1000) == FollowedBand<RfBand>::Step::Dropped) {
             pacer.leaveOut(header.sample_count, header.rx_samplerate);
             std::free(samples);
-            if (bands.dropLineDue())
-                QLogger::logWarning(LogModule,
-                                    "SDRFileReader::run() blocks of another band than the "
-                                    "channels' left out" +
-                                        QString::fromStdString(sinceTheLineBefore(bands.dropLines())));
+            if (const auto lineEnd = bands.dueDropLineEnd())
+                QLogger::logWarning(LogModule, "SDRFileReader::run() blocks of another band than the "
+                                               "channels' left out" +
+                                                   QString::fromStdString(*lineEnd));
             continue;
         }
 

@@ -166,6 +166,8 @@ void GPSD::run()
 
 void GPSD::setClock(SteadyClockMs steadyClock)
 {
+    fixes.setClock(steadyClock);
+    times.setClock(steadyClock);
     clock = std::move(steadyClock);
 }
 
@@ -198,7 +200,7 @@ void GPSD::report(const NmeaParser& parser, Reported& last)
         if (std::fabs(double(last.latitude) - double(latitude)) > MinPositionChange ||
             std::fabs(double(last.longitude) - double(longitude)) > MinPositionChange ||
             std::fabs(double(last.altitude) - double(altitude)) > MinAltitudeChange) {
-            emit hasGpsFix(latitude, longitude);
+            fixes.post({latitude, longitude});
             if (last.log.take(Position(longitude, latitude), GpsLogPace::precisionMetres(fix.hdop),
                               clock())) {
                 const QString time =
@@ -219,7 +221,7 @@ void GPSD::report(const NmeaParser& parser, Reported& last)
         }
     }
     if (fix.hasTime() && second != last.second) {
-        emit hasGpsTime(year, month, day, hour, minute, second, 0);
+        times.post({year, month, day, hour, minute, second});
         data->month = month;
         data->day = day;
         data->hour = hour;

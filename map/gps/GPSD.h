@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Mailbox.h"
 #include "map/gps/GpsLogPace.h"
 #include "platform/Pace.h"
 
@@ -13,7 +14,9 @@ class QTimer;
 // (settings group "GPS"). The constructor opens the port; the thread, started
 // by its owner (at the lowest priority), reads it, feeds the NMEA parser,
 // keeps the latest position and time in GlobalRFData and reports a moved
-// position with hasGpsFix and each new second with hasGpsTime. The GPS log
+// position with hasGpsFix and each new second with hasGpsTime, on the object's
+// thread, the newest of each at most once per ReportIntervalMs: a device that
+// sends fixes by the thousand costs the window a few calls a second. The GPS log
 // ("./logs/gps.log") takes the reported fixes GpsLogPace lets through, and the
 // sentences dropped for a bad checksum, counted, about once a minute. Without a port
 // a local clock reports the computer's UTC time through hasGpsTime instead.
@@ -35,6 +38,9 @@ public:
     // The longest a stop waits for the thread.
     static constexpr unsigned long StopBoundMs = 3000;
     static constexpr int LocalClockIntervalMs = 500;
+    // The pace a server's radio context, with its station position, is
+    // followed at: a position and a clock shown to the second need no more.
+    static constexpr int ReportIntervalMs = 200;
 
     explicit GPSD(QObject* parent = nullptr);
     ~GPSD() override;
@@ -45,8 +51,8 @@ public:
     // Asks the reader thread to end and waits for it, at most StopBoundMs;
     // false (and logged) when it still runs.
     bool stop();
-    // The clock the GPS log's lines are paced by; set before the thread
-    // starts (tests set their own).
+    // The clock the GPS log's lines and the reports are paced by; set before
+    // the thread starts (tests set their own).
     void setClock(SteadyClockMs steadyClock);
 
 public slots:
@@ -82,6 +88,16 @@ private:
     // Publishes what a sentence committed.
     void report(const NmeaParser& parser, Reported& last);
 
+    struct Fix
+    {
+        float latitude = 0;
+        float longitude = 0;
+    };
+    struct Time
+    {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    };
+
     bool portOpen = false;
     QTimer* localTimer = nullptr;
     // Serial port index, -1 when no port is in use. Set before the thread starts.
@@ -90,4 +106,12 @@ private:
     QString nmeaLogPath;
     int lastLocalSecond = 0;
     SteadyClockMs clock = steadyClockMs;
+    // Posted by the reader thread, delivered on the object's.
+    Mailbox<Fix> fixes{ReportIntervalMs,
+                       [this](Fix fix, qint64) { emit hasGpsFix(fix.latitude, fix.longitude); }, this,
+                       QStringLiteral("gpsFixes")};
+    Mailbox<Time> times{
+        ReportIntervalMs,
+        [this](Time t, qint64) { emit hasGpsTime(t.year, t.month, t.day, t.hour, t.minute, t.second, 0); },
+        this, QStringLiteral("gpsTimes")};
 };

@@ -95,9 +95,14 @@ INSTANTIATE_TEST_SUITE_P(Priorities, SampleFifoOrder,
                              return name;
                          });
 
-TEST(SampleFifo, AcceptsTheOneHundredAndFirstAndWarnsOncePerRefusalRun)
+// A producer that outruns its consumer has block after block refused: the
+// first refusal is told at once, the later ones counted and told with the
+// first refusal a minute on, whatever accepted pushes came between.
+TEST(SampleFifo, AcceptsTheTwoHundredAndFirstAndTellsRefusalsAtOnceThenOnceAMinute)
 {
+    qint64 now = 0;
     SampleFifo fifo;
+    fifo.setClock([&now] { return now; });
     for (int i = 0; i < SampleFifo::MaxWaiting; ++i)
         fifo.enqueue(block(i), 1, 0, nullptr);
     EXPECT_EQ(fifo.enqueue(block(200), 1, 0, nullptr), 201);
@@ -114,12 +119,24 @@ TEST(SampleFifo, AcceptsTheOneHundredAndFirstAndWarnsOncePerRefusalRun)
     EXPECT_EQ(refusedContext->hw_center, 1);
     EXPECT_EQ(fifo.size(), 201);
 
-    // An accepted push re-arms the warning.
+    // An accepted push between refusals starts no new line.
     free(fifo.dequeue(nullptr, 0, nullptr, false));
     EXPECT_EQ(fifo.enqueue(refused, 1, 0, refusedContext), 201);
     int* again = block(0);
+    constexpr int flood = 1000;
+    for (int i = 0; i < flood; ++i)
+        EXPECT_EQ(fifo.enqueue(again, 1, 0, nullptr), -1);
+    now += PeerLogEveryMs - 1;
     EXPECT_EQ(fifo.enqueue(again, 1, 0, nullptr), -1);
-    EXPECT_EQ(capture.lines().size(), 2u);
+    EXPECT_EQ(capture.lines().size(), 1u);
+
+    now += 1;
+    EXPECT_EQ(fifo.enqueue(again, 1, 0, nullptr), -1);
+    ASSERT_EQ(capture.lines().size(), 2u);
+    // Those since the first line, this one included.
+    EXPECT_EQ(capture.lines()[1],
+              QStringLiteral("Warning... element not pushed ,queue too long 201, %1 since the line before")
+                  .arg(1 + flood + 2));
     free(again);
 }
 

@@ -33,7 +33,7 @@ namespace {
 
 using Time = std::array<int, 7>;
 
-// The reader's reports, delivered to the test thread (queued from the reader's).
+// The reader's reports, delivered on the test thread (the reader object's).
 class GpsProbe : public QObject
 {
 public:
@@ -106,10 +106,21 @@ protected:
     bool waitForSecond(int second)
     {
         const QTime time = QTime(12, 0).addSecs(second);
-        return probe->waitForTime(time.hour(), time.minute(), time.second());
+        return reported(time.hour(), time.minute(), time.second());
+    }
+    // Once the reader has read the sentence of this time of day, the reports'
+    // interval passes on its clock: the newest fix and time it holds, this
+    // time among them, reach the probe (and the next ones are due at once).
+    bool reported(int hour, int minute, int second)
+    {
+        GlobalRFData* data = GlobalRFData::instance();
+        if (!waitFor([&] { return data->hour == hour && data->minute == minute && data->second == second; }))
+            return false;
+        now += GPSD::ReportIntervalMs;
+        return probe->waitForTime(hour, minute, second);
     }
 
-    // The clock the reader's log lines are paced by.
+    // The clock the reader's reports and log lines are paced by.
     std::atomic<qint64> now{0};
     TempWorkDir dir;
     PtyPort pty{0};
@@ -122,7 +133,7 @@ protected:
 TEST_F(GpsReaderOnPort, ReportsTheFixAndTheTimeOfEachNewSecond)
 {
     pty.sendText(MunichGga);
-    ASSERT_TRUE(probe->waitForTime(12, 35, 19));
+    ASSERT_TRUE(reported(12, 35, 19));
     ASSERT_EQ(probe->fixes.size(), 1u);
     EXPECT_FLOAT_EQ(probe->fixes[0].first, 48.1173f);
     EXPECT_FLOAT_EQ(probe->fixes[0].second, 11.516667f);
@@ -135,7 +146,7 @@ TEST_F(GpsReaderOnPort, ReportsTheFixAndTheTimeOfEachNewSecond)
     EXPECT_TRUE(gpsLog().contains("{GPSD} 12:35:19, 48.117298,11.516667,545.40")) << gpsLog().toStdString();
 
     pty.sendText(MunichRmc);
-    ASSERT_TRUE(probe->waitForTime(12, 35, 20));
+    ASSERT_TRUE(reported(12, 35, 20));
     EXPECT_EQ(probe->fixes.size(), 1u) << "the position did not move";
     EXPECT_EQ(probe->times.back(), (Time{1994, 3, 23, 12, 35, 20, 0}));
     EXPECT_EQ(std::vector<int>({data->year, data->month, data->day, data->hour, data->minute, data->second}),
@@ -174,7 +185,7 @@ TEST_F(GpsReaderOnPort, ReportsAFixOnlyWhenThePositionOrTheAltitudeMoved)
         ++second;
         pty.sendText(ggaSentence("1200" + QString::number(second).rightJustified(2, '0').toStdString(),
                                  step.latitude, "00000.000,E", step.altitude));
-        ASSERT_TRUE(probe->waitForTime(12, 0, second)) << step.name;
+        ASSERT_TRUE(reported(12, 0, second)) << step.name;
         reports += step.reported ? 1 : 0;
         EXPECT_EQ(probe->fixes.size(), reports) << step.name;
         EXPECT_FLOAT_EQ(GlobalRFData::instance()->altitude.load(), step.storedAltitude) << step.name;
@@ -186,14 +197,14 @@ TEST_F(GpsReaderOnPort, FieldsWithoutValuesNeverReachTheSharedStore)
     GlobalRFData* data = GlobalRFData::instance();
     // A position before any altitude: the altitude stays unknown.
     pty.sendText(MunichRmc);
-    ASSERT_TRUE(probe->waitForTime(12, 35, 20));
+    ASSERT_TRUE(reported(12, 35, 20));
     ASSERT_EQ(probe->fixes.size(), 1u);
     EXPECT_FLOAT_EQ(data->latitude.load(), 48.1173f);
     EXPECT_EQ(data->altitude.load(), 0.0f);
 
     // A valid fix without its position fields (and an altitude too close to report).
     pty.sendText(ggaSentence("123521", ",", ",", "3.0"));
-    ASSERT_TRUE(probe->waitForTime(12, 35, 21));
+    ASSERT_TRUE(reported(12, 35, 21));
     EXPECT_EQ(probe->fixes.size(), 1u);
     EXPECT_FLOAT_EQ(data->latitude.load(), 48.1173f);
     EXPECT_FLOAT_EQ(data->longitude.load(), 11.516667f);
@@ -209,7 +220,7 @@ TEST_F(GpsReaderOnPort, BadBytesAreLoggedAndDropped)
     pty.sendText("$GPGGA," + std::string(10000, '9'));
     pty.sendText("$GPRMC,123520,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*61\r\n");
     pty.sendText(MunichGga);
-    ASSERT_TRUE(probe->waitForTime(12, 35, 19));
+    ASSERT_TRUE(reported(12, 35, 19));
     EXPECT_EQ(probe->times.size(), 1u) << "the sentence with a bad checksum was taken";
     // The reader logs what it dropped once it has fed the whole read, which may
     // be after it reported the good sentence of the same read.
@@ -219,7 +230,8 @@ TEST_F(GpsReaderOnPort, BadBytesAreLoggedAndDropped)
 
 // A receiver standing still reports a fix that wanders within its precision,
 // a new place every second: the log takes one a minute. A move beyond the
-// precision goes in at once.
+// precision goes in at once. Fixes that come faster than the reports' pace
+// reach the window as the newest.
 TEST_F(GpsReaderOnPort, TheLogTakesAStandingReceiversFixAMinuteAndAMoveAtOnce)
 {
     const int fixes = 200;
@@ -228,7 +240,9 @@ TEST_F(GpsReaderOnPort, TheLogTakesAStandingReceiversFixAMinuteAndAMoveAtOnce)
         wander += fixAt(second, second % 2 == 0 ? "4807.0380,N" : "4807.0385,N"); // 0.9 m apart
     pty.sendText(wander);
     ASSERT_TRUE(waitForSecond(fixes - 1));
-    EXPECT_EQ(probe->fixes.size(), size_t(fixes)) << "every fix is still reported";
+    // The newest (4807.0385), after at most the one served before the others came.
+    EXPECT_TRUE(waitFor([&] { return !probe->fixes.empty() && probe->fixes.back().first == 48.117308f; }));
+    EXPECT_LE(probe->fixes.size(), 2u);
     EXPECT_EQ(fixLines(), 1) << gpsLog().toStdString();
 
     now += GpsLogPace::StillEveryMs;
@@ -252,7 +266,7 @@ TEST_F(GpsReaderOnPort, BadChecksumsAreCountedAndToldOnceAMinute)
     for (int i = 0; i < garbled; ++i)
         pty.sendText(bad);
     pty.sendText(MunichGga);
-    ASSERT_TRUE(probe->waitForTime(12, 35, 19));
+    ASSERT_TRUE(reported(12, 35, 19));
     const QRegularExpression told("GPSD::run\\(\\) (\\d+) sentence\\(s\\) with a bad checksum dropped");
     const auto toldCounts = [&told] {
         std::vector<int> counts;
@@ -272,7 +286,7 @@ TEST_F(GpsReaderOnPort, BadChecksumsAreCountedAndToldOnceAMinute)
 TEST_F(GpsReaderOnPort, AVanishedDeviceEndsTheReadingAndTheProgramGoesOn)
 {
     pty.sendText(MunichGga);
-    ASSERT_TRUE(probe->waitForTime(12, 35, 19));
+    ASSERT_TRUE(reported(12, 35, 19));
     pty.hangUp();
     EXPECT_TRUE(waitFor([&] { return gps->isFinished(); }));
     EXPECT_TRUE(ProgramLog::text().contains("GPSD::run() the GPS device is gone, reading stops"));
@@ -285,18 +299,21 @@ TEST_F(GpsReaderOnPort, StopEndsTheThreadOnAnIdlePort)
     EXPECT_TRUE(gps->isFinished());
 }
 
-// A reader thread held in a call that does not come back (here a listener
-// of its fix, connected directly) is waited for only so long, and said so;
-// once the call comes back, the thread ends.
+// A reader thread held in a call that does not come back (here the clock it
+// paces its log by) is waited for only so long, and said so; once the call
+// comes back, the thread ends.
 TEST_F(GpsReaderOnPort, AStopWaitsOnlySoLongForAThreadHeldInACall)
 {
-    // Connected while the reader is stopped: the reader thread reads the connection.
+    // Set while the reader is stopped: the reader thread reads the clock.
     ASSERT_TRUE(gps->stop());
     ThreadGate gate;
-    QObject::connect(
-        gps.get(), &GPSD::hasGpsFix, probe.get(), [&gate] { gate.pass(); }, Qt::DirectConnection);
+    const QThread* reader = gps.get();
+    gps->setClock([&gate, reader] {
+        if (QThread::currentThread() == reader)
+            gate.pass();
+        return qint64(0);
+    });
     gps->start(QThread::LowestPriority);
-    pty.sendText(MunichGga);
     ASSERT_TRUE(waitFor([&] { return gate.held() == 1; }));
 
     EXPECT_FALSE(gps->stop());
