@@ -13,8 +13,15 @@
 //              default: the time from "Marche" to the tone heard on the new default.
 //   restart    the sound server ends and starts again while the tone plays: the time
 //              from its return to the tone heard again.
+//   restarts   the same twelve times in a row, each once the tone plays again.
+//   held       the sound server stops answering (SIGSTOP) before "Marche", is killed
+//              8 s after it and started again: the time from its return to the tone.
+//   late       no sound server at "Marche"; one starts 5 s after: the time from its
+//              start to the tone.
+// Each trial also says whether the program was still running at the end. The sound
+// server is PulseAudio, or PipeWire's PulseAudio layer with TARNX_SOUND_SERVER=pipewire.
 //
-// Usage: bench_program_sound [rate=8000] [listen|unplugged|restart] [seconds=70]
+// Usage: bench_program_sound [rate=8000] [listen|unplugged|restart|restarts|held|late] [seconds=70]
 // The program is the build's own, or the executable TARNX_PROGRAM names (another
 // build's, to compare). Run from a build with the tests (the fake server and the
 // program driver).
@@ -107,6 +114,18 @@ qint64 toneHeard(PrivateSoundServer& sound, int boundMs)
     return met ? clock.elapsed() : -1;
 }
 
+// The tone heard again after the server came back (at its return, the clock starts):
+// prints the time it took, or that it never came within the bound.
+bool reportReturn(PrivateSoundServer& sound, DrivenProgram& program, const char* what)
+{
+    const qint64 heardMs = toneHeard(sound, kShowTimeoutMs);
+    const bool alive = program.process().state() == QProcess::Running;
+    std::printf("%s: the tone heard again %.1f s after the server's return%s; the program %s\n", what,
+                double(heardMs) / 1000, heardMs < 0 ? " (never)" : "", alive ? "runs" : "has ended");
+    std::fflush(stdout);
+    return heardMs >= 0 && alive;
+}
+
 int toldLines(const QString& log)
 {
     int told = 0;
@@ -136,7 +155,7 @@ int main(int argc, char** argv)
     const QString trial = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("listen");
     const int seconds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 70;
     if (!sound.start())
-        return fail("PulseAudio did not start");
+        return fail("the sound server did not start");
 
     // The program lists a server's channel streams as its receivers.
     RemoteTestServer server(1, rate);
@@ -169,6 +188,10 @@ int main(int argc, char** argv)
         !(sound.loadNullSink(kOtherSink) && sound.setDefaultSink(kOtherSink) &&
           sound.unloadSink(PrivateSoundServer::kFirstSink)))
         return fail("the sink could not be replaced");
+    if (trial == QLatin1String("held") && !sound.freeze(true))
+        return fail("the sound server could not be held");
+    if (trial == QLatin1String("late") && !sound.stop())
+        return fail("the sound server did not stop");
     QElapsedTimer sinceMarche;
     sinceMarche.start();
     const QString failed = program.turnBothReceiversOn(
@@ -191,6 +214,30 @@ int main(int argc, char** argv)
         std::printf(
             "%d S/s, sound server restarted while playing: the tone heard again %.1f s after its return%s\n",
             rate, double(heardMs) / 1000, heardMs < 0 ? " (never)" : "");
+    } else if (trial == QLatin1String("restarts")) {
+        constexpr int kRestarts = 12;
+        if (toneHeard(sound, kShowTimeoutMs) < 0)
+            return fail("the tone was never heard");
+        for (int restart = 1; restart <= kRestarts; ++restart) {
+            if (!sound.stop() || !sound.start())
+                return fail("the sound server did not start again");
+            const QByteArray what =
+                QStringLiteral("%1 S/s, restart %2 of %3").arg(rate).arg(restart).arg(kRestarts).toLatin1();
+            if (!reportReturn(sound, program, what.constData()))
+                break;
+        }
+    } else if (trial == QLatin1String("held") || trial == QLatin1String("late")) {
+        const bool held = trial == QLatin1String("held");
+        waitFor([&] { return sinceMarche.elapsed() >= (held ? 8000 : 5000); }, 10000);
+        if (!(held ? sound.kill() && sound.start() : sound.start()))
+            return fail("the sound server did not start again");
+        const QByteArray what =
+            QString::fromLatin1(held ? "%1 S/s, server held at \"Marche\" then killed and started %2 s after"
+                                     : "%1 S/s, no server at \"Marche\", one started %2 s after")
+                .arg(rate)
+                .arg(double(sinceMarche.elapsed()) / 1000, 0, 'f', 1)
+                .toLatin1();
+        reportReturn(sound, program, what.constData());
     } else {
         SoundCapture monitor(QString::fromLatin1(PrivateSoundServer::kFirstSink) +
                              QStringLiteral(".monitor"));

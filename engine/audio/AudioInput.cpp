@@ -1,6 +1,7 @@
 #include "engine/audio/AudioInput.h"
 
 #include "engine/SampleFifo.h"
+#include "engine/audio/PcmFormat.h"
 
 #include <QAudioInput>
 #include <QCoreApplication>
@@ -9,15 +10,9 @@
 #include <vector>
 
 AudioInput::AudioInput(const QString& deviceName, unsigned sampleRate, QObject* parent)
-    : QThread(parent), m_sampleRate(static_cast<int>(sampleRate)), m_fifo(new SampleFifo(this))
+    : QThread(parent), m_sampleRate(static_cast<int>(sampleRate)), m_fifo(new SampleFifo(this)),
+      m_format(stereoPcm16Format(m_sampleRate))
 {
-    m_format.setSampleRate(m_sampleRate);
-    m_format.setChannelCount(2);
-    m_format.setSampleSize(16);
-    m_format.setCodec(QStringLiteral("audio/pcm"));
-    m_format.setByteOrder(QAudioFormat::LittleEndian);
-    m_format.setSampleType(QAudioFormat::SignedInt);
-
     for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(QAudio::AudioInput)) {
         if (!device.deviceName().contains(deviceName, Qt::CaseSensitive))
             continue;

@@ -4,6 +4,7 @@
 #include "core/ThreadStop.h"
 #include "engine/SampleFifo.h"
 #include "engine/audio/Equalizer.h"
+#include "engine/audio/PcmFormat.h"
 #include "engine/audio/SoundDevice.h"
 #include "engine/audio/SoundServerLoop.h"
 #include "engine/audio/SoundSystem.h"
@@ -44,14 +45,9 @@ constexpr int kMostParkedDevices = 32;
 } // namespace
 
 AudioOutput::AudioOutput(const QString& deviceName, SampleFifo* audioQueue, QObject* parent)
-    : QThread(parent), m_audioQueue(audioQueue), m_requestedName(deviceName)
+    : QThread(parent), m_audioQueue(audioQueue), m_format(stereoPcm16Format(kSampleRate)),
+      m_requestedName(deviceName)
 {
-    m_format.setSampleRate(kSampleRate);
-    m_format.setChannelCount(2);
-    m_format.setSampleSize(16);
-    m_format.setCodec(QStringLiteral("audio/pcm"));
-    m_format.setByteOrder(QAudioFormat::LittleEndian);
-    m_format.setSampleType(QAudioFormat::SignedInt);
     // The equalizer lives in the thread that builds the audio output (the GUI
     // thread), so that its queued gain changes are delivered there.
     Equalizer::instance();

@@ -153,7 +153,7 @@ private:
 
     std::atomic<bool> m_stopRequested{false};
     SampleFifo* m_audioQueue;
-    QAudioFormat m_format;
+    const QAudioFormat m_format;
     const QString m_requestedName;
     AudioMixdown m_mixdown;
     std::atomic<int> m_fetchMs{0};

@@ -1,5 +1,6 @@
 // One opening of a sound device on the server's default sink: the silence it writes
 // ahead of the audio that comes after it ran dry, and only then.
+#include "engine/audio/PcmFormat.h"
 #include "engine/audio/SoundDevice.h"
 
 #include "WaitFor.h"
@@ -17,18 +18,6 @@ constexpr int kRate = 48000;
 constexpr int kBufferMs = 100;
 constexpr int kLeadMs = 60;
 constexpr int kChunkMs = 50;
-
-QAudioFormat stereo16()
-{
-    QAudioFormat format;
-    format.setSampleRate(kRate);
-    format.setChannelCount(2);
-    format.setSampleSize(16);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setSampleType(QAudioFormat::SignedInt);
-    return format;
-}
 
 // ms of a 1 kHz tone on both channels.
 QByteArray tone(int ms)
@@ -66,7 +55,7 @@ protected:
     qint64 writtenMs() const { return device.processedUs() / 1000; }
 
     const QByteArray chunk = tone(kChunkMs);
-    SoundDevice device{QAudioDeviceInfo::defaultOutputDevice(), stereo16(), kBufferMs, kLeadMs};
+    SoundDevice device{QAudioDeviceInfo::defaultOutputDevice(), stereoPcm16Format(kRate), kBufferMs, kLeadMs};
 };
 
 } // namespace
