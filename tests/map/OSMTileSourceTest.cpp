@@ -140,7 +140,11 @@ TEST_F(OSMTileSourceTest, AFailedTileIsSignalledLoggedOnceAndCanBeAskedAgain)
         const std::string path = QString("/7/%1/%1.png").arg(c.x).toStdString();
         server.setReply(path, c.reply);
         auto source = makeSource();
-        source->setTransferTimeout(kTransferTimeoutMs);
+        // Only the reply that never comes waits out a short time-out: on a
+        // loaded machine the flood's 4 MiB could outlast it, and be logged
+        // as a server that does not answer.
+        if (c.reply.hang)
+            source->setTransferTimeout(kTransferTimeoutMs);
         QSignalSpy failed(source.get(), &MapTileSource::tileFailed);
         QSignalSpy announced(source.get(), &MapTileSource::tileRetrieved);
         for (int attempt = 1; attempt <= 2; ++attempt) {
