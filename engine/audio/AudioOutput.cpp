@@ -232,7 +232,7 @@ void AudioOutput::scheduleOpening(bool afterFailure)
 
 bool AudioOutput::openingDue()
 {
-    // Qt's engine connected to the server or gave a connection up: the next opening
+    // Qt's engine began a connection to a server or gave one up: the next opening
     // comes a little after (never while the engine is at it), at the first pace again.
     const unsigned changes = SoundServerLoop::changes();
     if (changes != m_loopChanges) {

@@ -126,6 +126,7 @@ struct Loop
     pa_context* context = nullptr;
     bool disconnectOwed = false;
     int unrefsOwed = 0;
+    bool connectionBegan = false; // its connect reached a server (was not refused at once)
 };
 constexpr size_t kFreedLoopsKept = 64;
 
@@ -287,18 +288,18 @@ pa_threaded_mainloop* pa_threaded_mainloop_new()
         known.erase(std::remove_if(known.begin(), known.end(), [loop](const Loop& l) { return l.loop == loop; }),
                     known.end());
         known.push_back({loop, 0, false, false});
-        ++loopChanges;
     }
     return loop;
 }
 
 void pa_threaded_mainloop_free(pa_threaded_mainloop* loop)
 {
-    ++loopChanges;
     Loop owed{loop, 0, true, false};
     {
         std::lock_guard<std::mutex> guard(loopsMutex());
         if (Loop* known = findLoop(loop)) {
+            if (known->connectionBegan)
+                ++loopChanges;
             known->freed = true;
             if (known->threadsInside > 0) {
                 known->freeLeft = true;
@@ -377,6 +378,13 @@ void pa_threaded_mainloop_wait(pa_threaded_mainloop* loop)
 int pa_context_connect(pa_context* context, const char* server, int flags, const void* spawn)
 {
     const int result = libraryConnect(context, server, flags, spawn);
+    if (result >= 0) {
+        std::lock_guard<std::mutex> guard(loopsMutex());
+        for (Loop& known : loops())
+            if (known.context == context && !known.freed)
+                known.connectionBegan = true;
+        ++loopChanges;
+    }
     // Qt's engine, connecting under the lock, gives up for good on a connection
     // refused at once, and tries again later on one that fails once it waits: the
     // context has failed either way, and the waiting thread is told.

@@ -42,9 +42,10 @@ int releaseHeldByThisThread();
 // parked is set, from the calling thread, when that thread is parked for good.
 void reportParkingTo(std::atomic<bool>* parked);
 
-// How many times a main loop has been made or freed: Qt's engine makes one as it
-// connects to the server, and frees it when it gives a connection up (once the
-// program's threads have left it).
+// How many times Qt's engine has begun a connection to a server, or freed the main
+// loop of one it had begun (it gives a connection up so, once the program's threads
+// have left it). A connect refused at once, with no server there, changes nothing:
+// Qt's engine tries one every three seconds while the server is away.
 unsigned changes();
 
 } // namespace SoundServerLoop

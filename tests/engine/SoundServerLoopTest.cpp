@@ -3,21 +3,31 @@
 // write left holding the lock gives back every hold; a main loop Qt's engine frees
 // while a thread of the program waits in it or holds it is freed once that thread
 // has left (the library aborts on a main loop freed with a thread inside); a lock
-// taken on a main loop already freed takes nothing.
+// taken on a main loop already freed takes nothing; only a connection that
+// reaches a server, and its end, count as the server's changes.
 #include "engine/audio/SoundServerLoop.h"
 
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
 
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_mainloop_api;
+struct pa_proplist;
 
 // The program's definitions.
 extern "C" {
@@ -25,6 +35,10 @@ pa_threaded_mainloop* pa_threaded_mainloop_new();
 void pa_threaded_mainloop_free(pa_threaded_mainloop* loop);
 void pa_threaded_mainloop_lock(pa_threaded_mainloop* loop);
 void pa_threaded_mainloop_unlock(pa_threaded_mainloop* loop);
+pa_context* pa_context_new_with_proplist(pa_mainloop_api* api, const char* name, const pa_proplist* properties);
+int pa_context_connect(pa_context* context, const char* server, int flags, const void* spawn);
+void pa_context_disconnect(pa_context* context);
+void pa_context_unref(pa_context* context);
 }
 
 namespace {
@@ -44,13 +58,14 @@ public:
         stop = reinterpret_cast<Call>(dlsym(library, "pa_threaded_mainloop_stop"));
         wait = reinterpret_cast<Call>(dlsym(library, "pa_threaded_mainloop_wait"));
         signal = reinterpret_cast<Signal>(dlsym(library, "pa_threaded_mainloop_signal"));
+        api = reinterpret_cast<Api>(dlsym(library, "pa_threaded_mainloop_get_api"));
     }
     ~SoundLibrary()
     {
         if (library != nullptr)
             dlclose(library);
     }
-    bool loaded() const { return start && stop && wait && signal; }
+    bool loaded() const { return start && stop && wait && signal && api; }
     // A running main loop, made through the program's definition.
     pa_threaded_mainloop* running()
     {
@@ -71,10 +86,12 @@ public:
     using Start = int (*)(pa_threaded_mainloop*);
     using Call = void (*)(pa_threaded_mainloop*);
     using Signal = void (*)(pa_threaded_mainloop*, int);
+    using Api = pa_mainloop_api* (*)(pa_threaded_mainloop*);
     Start start = nullptr;
     Call stop = nullptr;
     Call wait = nullptr;
     Signal signal = nullptr;
+    Api api = nullptr;
 
 private:
     void* library = nullptr;
@@ -183,6 +200,51 @@ TEST(SoundServerLoop, ALockOnAMainLoopAlreadyFreedTakesNothing)
     late.join();
     EXPECT_TRUE(anotherThreadTakesIt(next)) << "the next main loop's lock is held";
     library.release(next);
+}
+
+// Qt's engine tries a connection every three seconds while no server is there,
+// each on a main loop of its own: only a connection that reaches a server, and
+// the end of its main loop, are changes the output looks again after.
+TEST(SoundServerLoop, OnlyAConnectionThatReachesAServerIsAChange)
+{
+    SoundLibrary library;
+    ASSERT_TRUE(library.loaded()) << "no sound library";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A socket that takes connections, where a server's would be.
+    const std::string listening = dir.filePath("native").toStdString();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(listening.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, listening.c_str());
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    const struct
+    {
+        const char* what;
+        std::string server;
+        unsigned changes; // the connect, and the main loop's free
+    } cases[] = {
+        {"no server there", "unix:" + dir.filePath("none").toStdString(), 0},
+        {"a server there", "unix:" + listening, 2},
+    };
+    constexpr int kNoAutospawn = 1;
+    for (const auto& c : cases) {
+        const unsigned before = SoundServerLoop::changes();
+        // As Qt's engine connects (its main loop not yet running) and gives up.
+        pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+        ASSERT_NE(loop, nullptr) << c.what;
+        pa_context* context = pa_context_new_with_proplist(library.api(loop), "test", nullptr);
+        ASSERT_NE(context, nullptr) << c.what;
+        pa_context_connect(context, c.server.c_str(), kNoAutospawn, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        pa_threaded_mainloop_free(loop);
+        EXPECT_EQ(SoundServerLoop::changes() - before, c.changes) << c.what;
+    }
+    close(server);
 }
 
 } // namespace
