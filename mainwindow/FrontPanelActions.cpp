@@ -523,8 +523,8 @@ void FrontPanel::SLOT_VantorUpdateIndicator(QString name, double value)
 
 void FrontPanel::SLOT_VantorConnectionLost()
 {
-    // The report may come again while the box is open: the box runs no event
-    // loop of its own, and one is enough.
+    // The report is queued and may come again while the box is open: the box
+    // runs no event loop of its own, and one is enough.
     if (linkLostBox != nullptr)
         return;
     // A notice: the window stays free to be closed meanwhile.

@@ -211,19 +211,20 @@ void FrontPanel::attachRemoteReceiver()
     tabs->addTab(remoteView, tr("Remote Spectrum"));
     remoteView->setController(controller);
     chat->setController(controller);
-    // The engine hands what the session brings over on this thread, a batch at
-    // its own pace: each item is served within that delivery, in order, not
-    // queued once more.
-    connect(controller, &Controller::MSG_RefreshBookmarks, rxA, &MainReceiver::SLOT_RefreshBookmarks);
-    connect(controller, &Controller::MSG_RefreshBookmarks, rxB, &SubReceiver::SLOT_RefreshBookmarks);
-    connect(controller, &Controller::MSG_VantorUpdateIndicator, this,
-            &FrontPanel::SLOT_VantorUpdateIndicator);
-    connect(controller, &Controller::MSG_VantorLinkLost, this, &FrontPanel::SLOT_VantorConnectionLost);
-    connect(controller, &Controller::MSG_VantorSessionUnavailable, this, &FrontPanel::tellSessionUnavailable);
+    connect(controller, &Controller::MSG_RefreshBookmarks, rxA, &MainReceiver::SLOT_RefreshBookmarks,
+            Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_RefreshBookmarks, rxB, &SubReceiver::SLOT_RefreshBookmarks,
+            Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_VantorUpdateIndicator, this, &FrontPanel::SLOT_VantorUpdateIndicator,
+            Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_VantorLinkLost, this, &FrontPanel::SLOT_VantorConnectionLost,
+            Qt::QueuedConnection);
+    connect(controller, &Controller::MSG_VantorSessionUnavailable, this, &FrontPanel::tellSessionUnavailable,
+            Qt::QueuedConnection);
     // Without a session the server's last values are no longer live.
     for (auto ended : {&Controller::MSG_VantorLinkLost, &Controller::MSG_VantorLinkClosed,
                        &Controller::MSG_VantorSessionUnavailable})
-        connect(controller, ended, indicators, &IndicatorPanel::SLOT_sessionEnded);
+        connect(controller, ended, indicators, &IndicatorPanel::SLOT_sessionEnded, Qt::QueuedConnection);
     // Refused as the receiver was attached, before this window was.
     if (controller->sessionUnavailableTold() > 0)
         tellSessionUnavailable();

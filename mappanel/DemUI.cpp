@@ -217,8 +217,7 @@ void DemUI::setController(Controller* engine)
     controller = engine;
     connect(controller, &Controller::MSG_ChannelizerIsRetuned, this, &DemUI::SLOT_ChannelizerIsRetuned,
             Qt::QueuedConnection);
-    // Within the engine's delivery of the session's batch, on this thread.
-    connect(controller, &Controller::MSG_VantorSpot, this, &DemUI::SLOT_VantorSpot);
+    connect(controller, &Controller::MSG_VantorSpot, this, &DemUI::SLOT_VantorSpot, Qt::QueuedConnection);
     // The receiver's window as it is now: a local receiver reports no retune until it is moved.
     SLOT_ChannelizerIsRetuned(controller->getRxCenterFreq(), 0, 0);
     QTimer::singleShot(BeaconBuildDelayMs, this, qOverload<>(&DemUI::SLOT_UpdateBeacons));

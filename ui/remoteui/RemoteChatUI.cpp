@@ -62,10 +62,9 @@ void RemoteChatUI::setController(Controller* engine)
     this->engine = engine;
     if (engine == nullptr)
         return;
-    // The engine hands the session's messages over on this thread, a batch at
-    // its own pace: each is shown within that delivery, not queued once more.
-    connect(engine, &Controller::MSG_VantorTxtMsg, this, &RemoteChatUI::SLOT_VantorTxtMsg);
-    connect(engine, &Controller::MSG_VantorSpot, this, &RemoteChatUI::SLOT_VantorSpot);
+    connect(engine, &Controller::MSG_VantorTxtMsg, this, &RemoteChatUI::SLOT_VantorTxtMsg,
+            Qt::QueuedConnection);
+    connect(engine, &Controller::MSG_VantorSpot, this, &RemoteChatUI::SLOT_VantorSpot, Qt::QueuedConnection);
     connect(this, &RemoteChatUI::tuneRequested, engine, &Controller::setAbsoluteRxFreq);
 
     ReceiverHardware* receiver = engine->getReceiverHardware();

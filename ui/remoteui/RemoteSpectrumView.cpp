@@ -75,8 +75,8 @@ void RemoteSpectrumView::setController(Controller* engine)
         return;
     connect(engine, &Controller::MSG_ChannelizerIsRetuned, this,
             &RemoteSpectrumView::SLOT_ChannelizerIsRetuned, Qt::QueuedConnection);
-    // Within the engine's delivery of the session's batch, on this thread.
-    connect(engine, &Controller::MSG_VantorSpot, this, &RemoteSpectrumView::SLOT_VantorSpot);
+    connect(engine, &Controller::MSG_VantorSpot, this, &RemoteSpectrumView::SLOT_VantorSpot,
+            Qt::QueuedConnection);
 
     // The receiver's stream is cut from a channel of the wide-band source shown here.
     SrvSource* channelSource = remote->source();
