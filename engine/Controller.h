@@ -245,6 +245,8 @@ public:
     // attached after the first (the session is asked for as the receiver is
     // attached) tells it then. On the window's thread.
     int sessionUnavailableTold() const { return sessionUnavailableEmitted; }
+    // The session's messages left out for waiting too long, since the start (any thread).
+    qint64 sessionMessagesLeftOut() const { return sessionEvents.leftOut(); }
 
 public slots:
     // Reports the level in force (MSG_SquelchLevelSet), whoever asked for it.

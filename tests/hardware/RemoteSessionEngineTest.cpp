@@ -206,6 +206,9 @@ TEST_F(RemoteSessionEngineTest, ABurstOfSessionMessagesReachesTheWindowAsTheNewe
     QElapsedTimer clock;
     clock.start();
     engine.setReceiverHardware(&receiver);
+    // The window's thread serves nothing while the burst comes, however fast the
+    // machine reads it: more messages wait than are kept.
+    ASSERT_TRUE(waitWithoutServing([&] { return engine.sessionMessagesLeftOut() > 0; }, 60000));
     const QString newest = QStringLiteral("spot S%1 ").arg(Burst);
     ASSERT_TRUE(waitFor([&] { return events.size() >= 2 && events.at(events.size() - 2).startsWith(newest); }))
         << events.size() << " events";
