@@ -7,5 +7,6 @@ add_dependencies(test_mainwindow SyntheticPanel)
 # A window manager's close request (tests/support/WindowManagerClose.h).
 target_include_directories(test_mainwindow PRIVATE ${Qt5Gui_PRIVATE_INCLUDE_DIRS})
 # The window's longest cases (the action sequences, the floods) take a minute and
-# more under a sanitizer on a loaded machine: each case's bound is generous.
-set(test_timeout 300)
+# more under a sanitizer on a loaded machine, and the sequences over five minutes
+# on a machine half as fast: each case's bound is generous.
+set(test_timeout 600)
