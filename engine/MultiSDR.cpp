@@ -277,10 +277,14 @@ void MultiSDR::boundInputDelay(Lane& lane)
     const int dropped = lane.channelizer->dropOldestInput();
     if (dropped <= 0)
         return;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (Demodulator* demod = demodulatorOf(lane))
+            demod->inputDropped(dropped, rate);
+    }
+    // Counted once the channel's recording knows: a drop the count shows is one
+    // the recording tells of, however soon it ends.
     lagDrops.count(double(dropped) / rate, sinceStart.elapsed());
-    std::lock_guard<std::mutex> guard(lock);
-    if (Demodulator* demod = demodulatorOf(lane))
-        demod->inputDropped(dropped, rate);
 }
 
 void MultiSDR::boundAudioDelay(const Lane& a)
