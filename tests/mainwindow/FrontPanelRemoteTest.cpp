@@ -73,6 +73,13 @@ protected:
         return names;
     }
 
+    // RX A is off as the user sees it: the button takes a click again once the
+    // window has heard that the channel is off.
+    bool offShown(const QPushButton& marche) const
+    {
+        return engine.engineState() == 0 && marche.isEnabled() && marche.text() == "Marche";
+    }
+
     EmptyBookmarks bookmarks;
 };
 
@@ -310,10 +317,6 @@ TEST_F(FrontPanelRemote, TheSessionComesBackWithTheStreamAtMarche)
     const auto chatShows = [&](const QString& text) { return chatView->toPlainText().contains(text); };
     QPushButton* marche = window.receiverA()->getOnOffButton();
     const auto receives = [&] { return engine.engineState() == 1 && marche->text() == "Arret"; };
-    // The button takes a click again once the window has heard that the channel is off.
-    const auto stopped = [&] {
-        return engine.engineState() == 0 && marche->isEnabled() && marche->text() == "Marche";
-    };
 
     QTest::mouseClick(marche, Qt::LeftButton);
     ASSERT_TRUE(waitFor(receives));
@@ -331,7 +334,7 @@ TEST_F(FrontPanelRemote, TheSessionComesBackWithTheStreamAtMarche)
     EXPECT_TRUE(receives()) << "reception ended with the session";
 
     QTest::mouseClick(marche, Qt::LeftButton);
-    ASSERT_TRUE(waitFor(stopped));
+    ASSERT_TRUE(waitFor([&] { return offShown(*marche); }));
     const int sessionsOpened = server.peer.countPath("sessions/datas");
     QTest::mouseClick(marche, Qt::LeftButton);
     ASSERT_TRUE(waitFor(receives));
@@ -395,10 +398,7 @@ TEST_F(FrontPanelRemoteWithoutSession, IsListenedToAndItsRefusalIsToldOnce)
         EXPECT_EQ(server.peer.openStreamCount(server.rawPath()), 1);
         EXPECT_EQ(engine.engineState(), 1);
         QTest::mouseClick(marche, Qt::LeftButton);
-        // The button takes a click again once the window has heard that the channel is off.
-        ASSERT_TRUE(waitFor([&] {
-            return engine.engineState() == 0 && marche->isEnabled() && marche->text() == "Marche";
-        }));
+        ASSERT_TRUE(waitFor([&] { return offShown(*marche); }));
     }
     ASSERT_EQ(answer.seen().size(), 1u);
     EXPECT_EQ(answer.seen()[0].text.toStdString(),
