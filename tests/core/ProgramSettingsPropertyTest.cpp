@@ -409,7 +409,10 @@ void runCase(unsigned seed)
     FileGenerator gen(seed);
     const Generated g = gen.next();
     SCOPED_TRACE("seed " + std::to_string(seed) + ", the file:\n" + g.bytes.toStdString());
-    TempWorkDir dir;
+    // The files and folders the case makes, syncs and removes wait on the
+    // disk's journal: on a disk busy with other work its few thousand took
+    // minutes. In memory they cost what the reading and writing cost.
+    TempWorkDir dir(memoryBackedFolder());
     const QString path = dir.file("conf/vantor-sdr.conf");
     QDir().mkpath(dir.file("conf"));
     {

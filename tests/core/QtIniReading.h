@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempWorkDir.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QSettings>
@@ -11,11 +13,12 @@
 // What Qt's own INI reader reads in a settings file's bytes, the yardstick of
 // the keys the program reads as Qt does. The bytes go to a file of their own,
 // so that no settings object of the program shares what Qt read (Qt keeps one
-// reading per file for every settings object on it).
+// reading per file for every settings object on it). The file is made in
+// memory: property tests make thousands of them.
 class QtIniReading
 {
 public:
-    explicit QtIniReading(const QByteArray& bytes)
+    explicit QtIniReading(const QByteArray& bytes) : m_dir(memoryBackedFolder() + "/qt-ini-XXXXXX")
     {
         const QString path = m_dir.filePath("qt.ini");
         QFile file(path);

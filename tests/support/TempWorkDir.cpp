@@ -3,9 +3,20 @@
 #include "core/AppPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
-TempWorkDir::TempWorkDir() : m_previousCwd(QDir::currentPath())
+namespace {
+
+QString dirTemplate(const QString& parent)
+{
+    return (parent.isEmpty() ? QDir::tempPath() : parent) + QStringLiteral("/tarnx-test-XXXXXX");
+}
+
+} // namespace
+
+TempWorkDir::TempWorkDir(const QString& parent)
+    : m_dir(dirTemplate(parent)), m_previousCwd(QDir::currentPath())
 {
     EXPECT_TRUE(m_dir.isValid());
     QDir::setCurrent(m_dir.path());
@@ -26,6 +37,12 @@ QString TempWorkDir::path() const
 QString TempWorkDir::file(const QString& relative) const
 {
     return m_dir.path() + "/" + relative;
+}
+
+QString memoryBackedFolder()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
 }
 
 QString fixturesDir()
