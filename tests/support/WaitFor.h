@@ -11,8 +11,10 @@
 
 // How long a wait for a condition may take before the test counts it as never
 // coming. Generous: it is only reached when something is broken, and a loaded
-// machine must never reach it.
-constexpr int kWaitBoundMs = 20000;
+// machine must never reach it. The programs that do not judge sound run at a
+// lower priority: with every processor busy with the sound tests, one of them
+// waited 30 s under ThreadSanitizer for what takes it 1.4 s on a quiet machine.
+constexpr int kWaitBoundMs = 60000;
 
 // Processes the calling thread's events (queued signals) until done() holds
 // or timeoutMs passed; returns done().
