@@ -64,6 +64,18 @@ protected:
         script.holdOpen = true;
         remote.peer.setStream(path, script);
     }
+
+    // The burst at once, then the keep-alive line every 20 ms while the
+    // stream stays open.
+    void scriptBurst(const std::string& burst, const std::string& keepAlive)
+    {
+        StreamScript script;
+        script.pieces = {burst};
+        script.holdOpen = true;
+        script.keepAlive = keepAlive;
+        script.keepAliveMs = 20;
+        remote.peer.setStream(path, script);
+    }
 };
 
 } // namespace
@@ -123,14 +135,9 @@ TEST_F(RemoteSpectrumDownloaderTest, LinesBackToBackReachTheWindowNewestFirstAtM
     std::string frames;
     for (int i = 0; i < kBurst; ++i)
         frames += spectrumFrame(std::string(1, char(i % 200)), -100.0f, 0.0f);
-    StreamScript script;
-    script.pieces = {frames};
-    script.holdOpen = true;
     // Then the newest, two bins, until it is taken (the queue between the
     // threads may have refused it once).
-    script.keepAlive = spectrumFrame(std::string(2, '\xff'), -100.0f, 0.0f);
-    script.keepAliveMs = 20;
-    remote.peer.setStream(path, script);
+    scriptBurst(frames, spectrumFrame(std::string(2, '\xff'), -100.0f, 0.0f));
     RemoteSpectrumDownloader downloader(source.get());
     Collector collector;
     collector.watch(downloader);
@@ -191,12 +198,8 @@ TEST_F(RemoteSpectrumDownloaderTest, ABurstOfCentresIsPassedOnNewestFirstAtMostO
     for (int i = 1; i <= kBurst; ++i)
         frames += spectrumFrameWithCentre(std::string(4, '\x40'), i,
                                           i == kBurst ? kNewestCentre : 145810000 + 10000 * (i % 2));
-    StreamScript script;
-    script.pieces = {spectrumFrame(std::string(4, '\x40'), -100.0f, 0.0f) + frames};
-    script.holdOpen = true;
-    script.keepAlive = spectrumFrame(std::string(4, '\x40'), -100.0f, 0.0f);
-    script.keepAliveMs = 20;
-    remote.peer.setStream(path, script);
+    const std::string formatLine = spectrumFrame(std::string(4, '\x40'), -100.0f, 0.0f);
+    scriptBurst(formatLine + frames, formatLine);
     RemoteSpectrumDownloader downloader(source.get());
     Collector collector;
     collector.watch(downloader);
