@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command as on a machine at least half as fast: on two processors only,
-# each shared with a busy process of the same priority, so that the command gets
-# about one processor's worth of time in all. A test that passes only when the
-# machine keeps up with it shows here.
+# with one processor's worth of time between them. A test that passes only when
+# the machine keeps up with it shows here.
 #   scripts/slowed.sh <command...>        e.g. scripts/slowed.sh scripts/test.sh
 # TARNX_SLOWED_CPUS names the two processors (default: the last two this shell
 # may run on). Everything the command starts inherits the two processors, and
 # nproc says 2 inside, so the test command sizes its jobs and sound servers to them.
+# The time is held by a CPU quota on a control group of its own where this
+# shell may make one (as root): the quota slows the command's programs alike,
+# whatever their priority, as a slower machine does. Elsewhere a busy process
+# shares each processor at the command's own priority; the test command's
+# programs that start at a lower one (nice) then get far less than half.
 set -euo pipefail
 if [ $# = 0 ]; then
   echo "usage: $0 <command...>" >&2
@@ -23,21 +27,55 @@ else
   cpus=("${allowed[@]}")
 fi
 
-busy=()
-stop_busy() {
-  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
+# A period of 10 ms: a throttled program waits a few milliseconds at most, not
+# long enough to break a sound that plays with a buffer of its own.
+period_us=10000
+group=""
+quota_group() {
+  local v1=/sys/fs/cgroup/cpu v2=/sys/fs/cgroup
+  [ -f /sys/fs/cgroup/unified/cgroup.controllers ] && v2=/sys/fs/cgroup/unified
+  if [ -w "$v1" ] && [ -f "$v1/cpu.cfs_quota_us" ]; then
+    group=$v1/tarnx-slowed-$$
+    mkdir "$group" && echo "$period_us" >"$group/cpu.cfs_period_us" &&
+      echo "$period_us" >"$group/cpu.cfs_quota_us"
+  elif [ -w "$v2" ] && grep -qw cpu "$v2/cgroup.subtree_control" 2>/dev/null; then
+    group=$v2/tarnx-slowed-$$
+    mkdir "$group" && echo "$period_us $period_us" >"$group/cpu.max"
+  else
+    return 1
+  fi
 }
-trap stop_busy EXIT
+
+busy=()
+stop() {
+  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The group goes once the command's last process has left it.
+  if [ -n "$group" ]; then
+    echo $$ >"$(dirname "$group")/cgroup.procs" 2>/dev/null || true
+    rmdir "$group" 2>/dev/null || true
+  fi
+}
+trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-# Each busy process also ends on its own once this script is gone, however it ended.
-for cpu in "${cpus[@]}"; do
-  taskset -c "$cpu" bash -c 'while kill -0 "$1" 2>/dev/null; do for ((i = 0; i < 100000; i++)); do :; done; done' busy $$ &
-  busy+=($!)
-done
+if quota_group 2>/dev/null; then
+  how="with one processor's worth of time between them (CPU quota, $group)"
+else
+  group=""
+  # Each busy process also ends on its own once this script is gone, however it ended.
+  for cpu in "${cpus[@]}"; do
+    taskset -c "$cpu" bash -c 'while kill -0 "$1" 2>/dev/null; do for ((i = 0; i < 100000; i++)); do :; done; done' busy $$ &
+    busy+=($!)
+  done
+  how="each shared with a busy process"
+fi
 
-echo "slowed: on processors ${cpus[*]}, each shared with a busy process (load: $(cut -d' ' -f1-3 /proc/loadavg))" >&2
+echo "slowed: on processors ${cpus[*]}, $how (load: $(cut -d' ' -f1-3 /proc/loadavg))" >&2
 status=0
-(IFS=,; exec taskset -c "${cpus[*]}" "$@") || status=$?
+(
+  [ -z "$group" ] || echo "$BASHPID" >"$group/cgroup.procs"
+  IFS=,
+  exec taskset -c "${cpus[*]}" "$@"
+) || status=$?
 echo "slowed: ended with status $status (load: $(cut -d' ' -f1-3 /proc/loadavg))" >&2
 exit "$status"
