@@ -53,7 +53,7 @@ public:
         clock.start();
         bool met = done();
         while (!met && clock.elapsed() < kSoundBoundMs) {
-            if (m_queue.size() < kAhead)
+            while (m_queue.size() < kAhead)
                 EXPECT_GT(m_queue.enqueue(nextBlock(), kBlock, 0, nullptr), 0);
             QThread::msleep(5);
             met = done();
@@ -112,12 +112,13 @@ StereoRecording playAndRecord(const Stereo& tones, const std::function<void(Audi
     StereoRecording heard;
     if (audible) {
         const long wanted = 12 * kBlock;
+        // A sine wave is at the quiet level for a sample around each zero
+        // crossing; the device's silence lasts far longer than a millisecond.
+        tone::UnbrokenWatch watch(kQuietLevel, kRate / 1000);
         tone::Span unbroken;
         EXPECT_TRUE(feed.until([&] {
             recorder.takeMore();
-            // A sine wave is at the quiet level for a sample around each zero
-            // crossing; the device's silence lasts far longer than a millisecond.
-            unbroken = tone::longestUnbroken(recorder.recording.left, kQuietLevel, kRate / 1000);
+            unbroken = watch.update(recorder.recording.left);
             return unbroken.size() >= wanted;
         })) << "longest unbroken tone: " << unbroken.size() << " of " << recorder.recording.left.size()
             << " samples";

@@ -82,12 +82,13 @@ inline std::vector<float> listenUnbroken(long samples)
     constexpr float kQuietLevel = 0.001f;
     const long rate = MonitoredSoundTest::monitor().takeNew().rate;
     std::vector<float> recorded;
+    tone::UnbrokenWatch watch(kQuietLevel, rate / 1000);
     tone::Span unbroken;
     const bool heard = waitFor(
         [&] {
             const std::vector<float> more = MonitoredSoundTest::monitor().takeNew().left;
             recorded.insert(recorded.end(), more.begin(), more.end());
-            unbroken = tone::longestUnbroken(recorded, kQuietLevel, rate / 1000);
+            unbroken = watch.update(recorded);
             return unbroken.size() >= samples;
         },
         kSoundBoundMs);

@@ -93,13 +93,14 @@ bool ServerEngineTest::toneHeardOnTheDefaultSink(qint64* firstSoundMs)
         return false;
     const int rate = capture.takeNew().rate;
     std::vector<float> recorded;
+    tone::UnbrokenWatch watch(0.001f, rate / 1000);
     qint64 soundMs = -1;
     const bool heard = window.serve([&] {
         const std::vector<float> more = capture.takeNew().left;
         recorded.insert(recorded.end(), more.begin(), more.end());
         if (soundMs < 0 && tone::activeSection(recorded, 0.01f, 0).size() > 0)
             soundMs = clock.elapsed();
-        const tone::Span unbroken = tone::longestUnbroken(recorded, 0.001f, rate / 1000);
+        const tone::Span unbroken = watch.update(recorded);
         return unbroken.size() >= long(kHeardSeconds * rate) &&
                tone::typicalToneAmplitude(tone::slice(recorded, unbroken.begin, unbroken.end), rate,
                                           amsignal::kToneHz) > 0.05;

@@ -85,11 +85,33 @@ double toneAmplitude(const std::vector<float>& samples, double rate, double hz)
     return 2.0 * std::sqrt(std::max(0.0, power)) / samples.size();
 }
 
+namespace {
+
+// The level of the silence a sink plays when it runs dry; a sound is at it for
+// a sample around each zero crossing only.
+constexpr float kDropOutLevel = 0.001f;
+
+bool hasDropOut(const std::vector<float>& samples, long maxQuiet)
+{
+    long quiet = 0;
+    for (float x : samples) {
+        quiet = std::fabs(x) <= kDropOutLevel ? quiet + 1 : 0;
+        if (quiet > maxQuiet)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 double typicalToneAmplitude(const std::vector<float>& samples, double rate, double hz, long chunkSize)
 {
     std::vector<double> amplitudes;
-    for (long at = 0; chunkSize > 0 && at + chunkSize <= long(samples.size()); at += chunkSize)
-        amplitudes.push_back(toneAmplitude(slice(samples, at, at + chunkSize), rate, hz));
+    for (long at = 0; chunkSize > 0 && at + chunkSize <= long(samples.size()); at += chunkSize) {
+        const std::vector<float> chunk = slice(samples, at, at + chunkSize);
+        if (!hasDropOut(chunk, long(rate / 1000)))
+            amplitudes.push_back(toneAmplitude(chunk, rate, hz));
+    }
     if (amplitudes.empty())
         return 0.0;
     auto middle = amplitudes.begin() + amplitudes.size() / 2;
@@ -109,20 +131,23 @@ std::vector<float> activeSection(const std::vector<float>& samples, float thresh
     return std::vector<float>(first + cut, last - cut);
 }
 
+Span UnbrokenWatch::update(const std::vector<float>& samples)
+{
+    for (; m_seen < long(samples.size()); ++m_seen) {
+        if (std::fabs(samples[size_t(m_seen)]) <= m_quietLevel)
+            continue;
+        if (m_current.begin < 0 || m_seen - m_current.end > m_maxQuiet)
+            m_current.begin = m_seen;
+        m_current.end = m_seen + 1;
+        if (m_current.size() > m_longest.size())
+            m_longest = m_current;
+    }
+    return m_longest;
+}
+
 Span longestUnbroken(const std::vector<float>& samples, float quietLevel, long maxQuiet)
 {
-    Span longest;
-    Span current{-1, -1};
-    for (long i = 0; i < long(samples.size()); ++i) {
-        if (std::fabs(samples[i]) <= quietLevel)
-            continue;
-        if (current.begin < 0 || i - current.end > maxQuiet)
-            current.begin = i;
-        current.end = i + 1;
-        if (current.size() > longest.size())
-            longest = current;
-    }
-    return longest;
+    return UnbrokenWatch(quietLevel, maxQuiet).update(samples);
 }
 
 DropOuts dropOuts(const std::vector<float>& samples, float soundLevel, float quietLevel, long shortest,

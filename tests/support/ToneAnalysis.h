@@ -15,9 +15,11 @@ double zeroCrossingFrequency(const std::vector<float>& samples, double rate);
 double rms(const std::vector<float>& samples);
 // Amplitude (peak) of the component at hz, by a Goertzel filter over the samples.
 double toneAmplitude(const std::vector<float>& samples, double rate, double hz);
-// The amplitude at hz that most of the samples carry: the median of it over
-// chunks of chunkSize, so that a gap (a machine too busy to feed the sound
-// card in time) does not lower it; 0 when there is not one whole chunk.
+// The amplitude at hz that the sounding samples carry: the median of it over
+// the chunks of chunkSize without a drop-out (more than a millisecond at the
+// quiet level of longestUnbroken below), so that the gaps of a machine too busy
+// to feed the sound card in time do not lower it, however many; 0 when no
+// whole chunk sounds throughout.
 double typicalToneAmplitude(const std::vector<float>& samples, double rate, double hz, long chunkSize = 4096);
 // The part between the first and the last sample whose magnitude exceeds threshold,
 // with trim (a fraction 0..0.5) cut off at each end; empty when nothing exceeds it.
@@ -33,6 +35,23 @@ struct Span
     long size() const { return end - begin; }
 };
 Span longestUnbroken(const std::vector<float>& samples, float quietLevel, long maxQuiet);
+// longestUnbroken of a recording that grows, each sample looked at once: a test
+// that listens while it feeds the sound keeps its pace however long it listens.
+class UnbrokenWatch
+{
+public:
+    UnbrokenWatch(float quietLevel, long maxQuiet) : m_quietLevel(quietLevel), m_maxQuiet(maxQuiet) {}
+    // The longest unbroken stretch of samples, which holds the samples of the
+    // earlier calls and more.
+    Span update(const std::vector<float>& samples);
+
+private:
+    float m_quietLevel;
+    long m_maxQuiet;
+    long m_seen = 0;
+    Span m_longest;
+    Span m_current{-1, -1};
+};
 // The drop-outs a listener hears once a sound has started (its first sample above
 // soundLevel): stretches of at least shortest samples at or below quietLevel.
 struct DropOuts
