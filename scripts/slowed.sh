@@ -49,10 +49,14 @@ quota_group() {
 busy=()
 stop() {
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done
-  # The group goes once the command's last process has left it.
+  # The group goes once the command's last process has left it: the sound
+  # servers it started end a moment after it.
   if [ -n "$group" ]; then
-    echo $$ >"$(dirname "$group")/cgroup.procs" 2>/dev/null || true
-    rmdir "$group" 2>/dev/null || true
+    for _ in $(seq 100); do
+      [ -n "$(cat "$group/cgroup.procs" 2>/dev/null)" ] || break
+      sleep 0.1
+    done
+    rmdir "$group" 2>/dev/null || echo "slowed: $group still holds processes of the command" >&2
   fi
 }
 trap stop EXIT
