@@ -102,6 +102,27 @@ bool hasDropOut(const std::vector<float>& samples, long maxQuiet)
     return false;
 }
 
+// The amplitude at hz of a Hann-windowed stretch: a tone far from hz leaks
+// nothing into it, and one a few hertz off loses nothing.
+double windowedToneAmplitude(const std::vector<float>& samples, double rate, double hz)
+{
+    const double w = 2.0 * M_PI * hz / rate;
+    const double coefficient = 2.0 * std::cos(w);
+    const double n = double(samples.size());
+    double s1 = 0.0;
+    double s2 = 0.0;
+    double windowSum = 0.0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / n);
+        windowSum += window;
+        const double s0 = window * samples[i] + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return windowSum > 0 ? 2.0 * std::sqrt(std::max(0.0, power)) / windowSum : 0.0;
+}
+
 } // namespace
 
 double typicalToneAmplitude(const std::vector<float>& samples, double rate, double hz, long chunkSize)
@@ -110,7 +131,7 @@ double typicalToneAmplitude(const std::vector<float>& samples, double rate, doub
     for (long at = 0; chunkSize > 0 && at + chunkSize <= long(samples.size()); at += chunkSize) {
         const std::vector<float> chunk = slice(samples, at, at + chunkSize);
         if (!hasDropOut(chunk, long(rate / 1000)))
-            amplitudes.push_back(toneAmplitude(chunk, rate, hz));
+            amplitudes.push_back(windowedToneAmplitude(chunk, rate, hz));
     }
     if (amplitudes.empty())
         return 0.0;

@@ -16,11 +16,12 @@ double rms(const std::vector<float>& samples);
 // Amplitude (peak) of the component at hz, by a Goertzel filter over the samples.
 double toneAmplitude(const std::vector<float>& samples, double rate, double hz);
 // The amplitude at hz that the sounding samples carry: the median of it over
-// the chunks of chunkSize without a drop-out (more than a millisecond at the
-// quiet level of longestUnbroken below), so that the gaps of a machine too busy
-// to feed the sound card in time do not lower it, however many; 0 when no
-// whole chunk sounds throughout.
-double typicalToneAmplitude(const std::vector<float>& samples, double rate, double hz, long chunkSize = 4096);
+// short chunks of chunkSize without a drop-out (more than a millisecond at the
+// quiet level of longestUnbroken below), so that neither the gaps of a machine
+// too busy to feed the sound card in time, however many, nor the jumps in phase
+// where it dropped blocks to bound the delay, unless nearly every chunk holds
+// one, lower it; 0 when no whole chunk sounds throughout.
+double typicalToneAmplitude(const std::vector<float>& samples, double rate, double hz, long chunkSize = 1024);
 // The part between the first and the last sample whose magnitude exceeds threshold,
 // with trim (a fraction 0..0.5) cut off at each end; empty when nothing exceeds it.
 std::vector<float> activeSection(const std::vector<float>& samples, float threshold, double trim = 0.1);
