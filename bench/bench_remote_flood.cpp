@@ -6,16 +6,17 @@
 //   markup band name  the server's band list holds a band named <img src="PIPE">,
 //                     PIPE a named pipe; the band's tip is shown from the band box.
 //                     Prints whether anything opened the pipe (target: never) and
-//                     the tip's width beside that of the name as plain text.
+//                     where a picture of the tip was saved (its text cannot be
+//                     read from outside: it is for the eye).
 //   alternating rate  30 s of I/Q frames whose rate alternates 250000 / 2048000 S/s
 //                     at every frame, each frame sent when due at its own rate.
 //   one-bin spectrum  30 s of spectrum lines of one bin, back to back (the user
 //                     starts the stream with ">" in the "Remote Spectrum" tab).
 //
-// The last two print the longest time the window took to answer a window manager's
-// ping (_NET_WM_PING every 100 ms) and how many it answered (target: every one
-// within 1 s), its resident memory before and after the row (target: within
-// 100 MiB of where it started) and the growth of its log (target: under 100 KB).
+// The last two print whether the window asks for a window manager's pings
+// (_NET_WM_PING in its WM_PROTOCOLS), the longest time it took to answer one (one
+// every 100 ms) and how many it answered (target: every one within 1 s), its resident memory before and after
+// the row (target: within 100 MiB of where it started) and the growth of its log (target: under 100 KB).
 //
 // Run from a release build with the tests: build/release/bench/bench_remote_flood
 // [band|rate|spectrum] (one row only when named).
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -374,6 +376,7 @@ bool markupBandName(X11Session& x)
 // What a flood does to the window: pings answered, memory, log.
 struct Figures
 {
+    bool pingsAsked = false;
     int pingsSent = 0;
     int pingsAnswered = 0;
     qint64 longestAnswerMs = 0;
@@ -387,11 +390,14 @@ struct Figures
 void printFigures(const char* row, const char* unit, const Figures& f)
 {
     std::printf("%s: %d %s in %.1f s\n", row, f.items, unit, double(f.floodMs) / 1000);
+    std::printf("  the window lists _NET_WM_PING in its WM_PROTOCOLS: %s\n", f.pingsAsked ? "yes" : "no");
     std::printf(
         "  pings answered %d of %d, the longest answer %lld ms (target: every one within %lld ms)  %s\n",
         f.pingsAnswered, f.pingsSent, static_cast<long long>(f.longestAnswerMs),
         static_cast<long long>(AnswerTargetMs),
         verdict(f.pingsAnswered == f.pingsSent && f.longestAnswerMs <= AnswerTargetMs));
+    std::printf("  the program's CPU over the row: %.0f %% of one core\n",
+                100.0 * (f.after.cpuSeconds - f.before.cpuSeconds) * 1000 / double(f.floodMs));
     const double growthMiB = double(f.after.residentKiB - f.before.residentKiB) / 1024;
     std::printf(
         "  resident memory %.1f MiB before, %.1f MiB after (%+.1f MiB; target: within %.0f MiB)  %s\n",
@@ -410,6 +416,7 @@ Figures measureFlood(X11Session& x, DrivenProgram& program, const std::function<
     const long pid = long(program.process().processId());
     const qint64 logBefore = logBytes(program);
     f.before = ProcessStats::usageOf(pid);
+    f.pingsAsked = WindowPinger::advertised(x.display(), program.mainWindow());
     WindowPinger pinger(x.display(), program.mainWindow());
     QElapsedTimer clock;
     clock.start();
@@ -454,8 +461,6 @@ bool alternatingRate(X11Session& x)
     DrivenProgram program(x, folder.path());
     if (!folder.isValid() || !turnRxAOn(x, server, program))
         return false;
-    if (!WindowPinger::advertised(x.display(), program.mainWindow()))
-        return fail("the main window does not list _NET_WM_PING in its WM_PROTOCOLS");
 
     const Figures f = measureFlood(x, program, [&] {
         QElapsedTimer clock;
@@ -490,8 +495,6 @@ bool oneBinSpectrum(X11Session& x)
     DrivenProgram program(x, folder.path());
     if (!folder.isValid() || !turnRxAOn(x, server, program))
         return false;
-    if (!WindowPinger::advertised(x.display(), program.mainWindow()))
-        return fail("the main window does not list _NET_WM_PING in its WM_PROTOCOLS");
     // The last tab, "Remote Spectrum", by turning the wheel over the tab bar; then its ">".
     x.wheelDown(program.mainWindow(), program.picture().firstTab(), TabCount);
     x.click(program.mainWindow(), StartSpectrum);
