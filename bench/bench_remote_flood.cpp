@@ -395,7 +395,7 @@ void printFigures(const char* row, const char* unit, const Figures& f)
         "  pings answered %d of %d, the longest answer %lld ms (target: every one within %lld ms)  %s\n",
         f.pingsAnswered, f.pingsSent, static_cast<long long>(f.longestAnswerMs),
         static_cast<long long>(AnswerTargetMs),
-        verdict(f.pingsAnswered == f.pingsSent && f.longestAnswerMs <= AnswerTargetMs));
+        verdict(f.pingsSent > 0 && f.pingsAnswered == f.pingsSent && f.longestAnswerMs <= AnswerTargetMs));
     std::printf("  the program's CPU over the row: %.0f %% of one core\n",
                 100.0 * (f.after.cpuSeconds - f.before.cpuSeconds) * 1000 / double(f.floodMs));
     const double growthMiB = double(f.after.residentKiB - f.before.residentKiB) / 1024;
