@@ -9,15 +9,14 @@
 // build/release/bench/bench_program
 
 #include "DrivenProgram.h"
+#include "ProcessStats.h"
 #include "WaitFor.h"
 #include "X11Session.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -26,35 +25,6 @@ constexpr int FirstMarkS = 10;
 constexpr int LastMarkS = 60;
 constexpr double TargetCpuPercent = 14.0;
 constexpr double GrowthNoiseMiB = 1.0;
-
-struct Usage
-{
-    double cpuSeconds = -1;
-    long residentKiB = -1;
-};
-
-// User and system time and resident set of a process, from /proc.
-Usage usageOf(qint64 pid)
-{
-    Usage usage;
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
-        // Fields after the command name (which may hold spaces): state is field 3,
-        // utime and stime are fields 14 and 15.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            usage.cpuSeconds =
-                double(fields[11].toLongLong() + fields[12].toLongLong()) / sysconf(_SC_CLK_TCK);
-    }
-    QFile status(QString("/proc/%1/status").arg(pid));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                usage.residentKiB = line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return usage;
-}
 
 void serveEventsFor(int ms)
 {
@@ -105,12 +75,12 @@ int main(int argc, char** argv)
     if (!receiveOnBothChannels(program))
         return 1;
 
-    const qint64 pid = program.process().processId();
-    const Usage start = usageOf(pid);
+    const long pid = long(program.process().processId());
+    const ProcessStats::Usage start = ProcessStats::usageOf(pid);
     serveEventsFor(FirstMarkS * 1000);
-    const Usage first = usageOf(pid);
+    const ProcessStats::Usage first = ProcessStats::usageOf(pid);
     serveEventsFor((LastMarkS - FirstMarkS) * 1000);
-    const Usage last = usageOf(pid);
+    const ProcessStats::Usage last = ProcessStats::usageOf(pid);
     if (program.process().state() != QProcess::Running || last.cpuSeconds < 0)
         return fail("the program ended while measured"), 1;
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +63,29 @@ template <typename Read> std::map<std::string, double> byThreadName(Read&& read)
 } // namespace
 
 namespace ProcessStats {
+
+Usage usageOf(long pid)
+{
+    Usage usage;
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::ifstream stat(folder + "/stat");
+    std::string line;
+    if (std::getline(stat, line) && line.rfind(')') != std::string::npos) {
+        // Fields after the command name (which may hold spaces): state is field 3,
+        // utime and stime are fields 14 and 15.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string skipped;
+        for (int field = 3; field < 14; ++field)
+            fields >> skipped;
+        unsigned long long user = 0;
+        unsigned long long system = 0;
+        if (fields >> user >> system)
+            usage.cpuSeconds = double(user + system) / double(sysconf(_SC_CLK_TCK));
+    }
+    if (usage.cpuSeconds >= 0)
+        usage.residentKiB = long(statusField(folder + "/status", "VmRSS"));
+    return usage;
+}
 
 std::map<std::string, double> threadCpuSeconds()
 {

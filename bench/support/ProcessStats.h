@@ -3,9 +3,18 @@
 #include <map>
 #include <string>
 
-// What the benchmarks read about their own process from /proc: CPU time per thread
-// (by thread name, as the threads name themselves) and resident memory.
+// What the benchmarks read from /proc about their own process (CPU time per thread,
+// by thread name as the threads name themselves, and resident memory) and about a
+// program they run.
 namespace ProcessStats {
+
+// What a process has used so far; -1 each when it could not be read (it has ended).
+struct Usage
+{
+    double cpuSeconds = -1; // user and system time
+    long residentKiB = -1;
+};
+Usage usageOf(long pid);
 
 // CPU seconds of every live thread, summed by thread name.
 std::map<std::string, double> threadCpuSeconds();

@@ -100,6 +100,41 @@ void DrivenProgram::chooseFirstReceiver(qulonglong dialog, bool fastestRate)
     m_x.key("Return");
 }
 
+bool DrivenProgram::addRemoteServer(qulonglong dialog, const QStringList& answers, int timeoutMs)
+{
+    const QRect frame = m_x.geometry(dialog);
+    m_x.focus(dialog);
+    // "Remote Beamhost", the middle button.
+    m_x.click(dialog, QPoint(frame.width() / 2, frame.height() - ButtonRowFromBottom));
+    // Each prompt is a dialog of its own, under the same title.
+    qulonglong prompt = 0;
+    for (const QString& answer : answers) {
+        const qulonglong previous = prompt;
+        prompt = 0;
+        waitFor(
+            [&] {
+                for (qulonglong window : m_x.windows(QStringLiteral("Connection Beamhost")))
+                    if (window != previous)
+                        prompt = window;
+                return prompt != 0;
+            },
+            timeoutMs);
+        if (prompt == 0)
+            return false;
+        m_x.focus(prompt);
+        m_x.key(QStringLiteral("ctrl+a"));
+        m_x.type(answer);
+        m_x.key(QStringLiteral("Return"));
+    }
+    // "Ajouter à votre liste de serveurs distants ?"
+    const qulonglong question = m_x.waitForWindow(QStringLiteral("Tarnx"), timeoutMs);
+    if (question == 0)
+        return false;
+    m_x.focus(question);
+    m_x.key(QStringLiteral("Return"));
+    return true;
+}
+
 void DrivenProgram::quitFromSelection(qulonglong dialog)
 {
     const QRect frame = m_x.geometry(dialog);

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -41,6 +42,11 @@ public:
     // The first receiver of the list (at its fastest sample rate when asked),
     // then "Utiliser" with the Return key.
     void chooseFirstReceiver(qulonglong dialog, bool fastestRate = false);
+    // "Remote Beamhost", its prompts answered by typing over their prefills (address,
+    // TCP port, key, name; each closed with Return) and the offer to save the server
+    // declined (Return: "No" is its default); the server's receivers then come first
+    // in the list when no other was found. False when a prompt never showed.
+    bool addRemoteServer(qulonglong dialog, const QStringList& answers, int timeoutMs);
     // "Quitter le programme".
     void quitFromSelection(qulonglong dialog);
 
