@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kBlock = 2048;
 constexpr int kRate = 48000;
-constexpr float kQuietLevel = 0.001f;
 
 struct Stereo
 {
@@ -114,7 +113,7 @@ StereoRecording playAndRecord(const Stereo& tones, const std::function<void(Audi
         const long wanted = 12 * kBlock;
         // A sine wave is at the quiet level for a sample around each zero
         // crossing; the device's silence lasts far longer than a millisecond.
-        tone::UnbrokenWatch watch(kQuietLevel, kRate / 1000);
+        tone::UnbrokenWatch watch(tone::kDropOutLevel, kRate / 1000);
         tone::Span unbroken;
         EXPECT_TRUE(feed.until([&] {
             recorder.takeMore();
@@ -143,7 +142,7 @@ StereoRecording playAndRecord(const Stereo& tones, const std::function<void(Audi
             const std::vector<float>& left = recorder.recording.left;
             return left.size() >= size_t(kRate / 10) &&
                    std::all_of(left.end() - kRate / 10, left.end(),
-                               [](float x) { return std::fabs(x) <= kQuietLevel; });
+                               [](float x) { return std::fabs(x) <= tone::kDropOutLevel; });
         },
         kSoundBoundMs))
         << "the sound did not end";

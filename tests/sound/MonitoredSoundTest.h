@@ -79,10 +79,9 @@ inline std::vector<float> listenWhile(const AudioOutput& output, int blocks)
 // sink plays when it runs dry lasts longer.
 inline std::vector<float> listenUnbroken(long samples)
 {
-    constexpr float kQuietLevel = 0.001f;
     const long rate = MonitoredSoundTest::monitor().takeNew().rate;
     std::vector<float> recorded;
-    tone::UnbrokenWatch watch(kQuietLevel, rate / 1000);
+    tone::UnbrokenWatch watch(tone::kDropOutLevel, rate / 1000);
     tone::Span unbroken;
     const bool heard = waitFor(
         [&] {
@@ -108,7 +107,6 @@ inline void expectNothingDroppedAtPace(const AudioOutput& output, const std::fun
 {
     constexpr int kFewestAttempts = 6;
     constexpr qint64 kLongestTryingMs = 50000;
-    constexpr float kQuietLevel = 0.001f;
     QElapsedTimer trying;
     trying.start();
     for (int attempt = 0; attempt < kFewestAttempts || trying.elapsed() < kLongestTryingMs; ++attempt) {
@@ -123,7 +121,8 @@ inline void expectNothingDroppedAtPace(const AudioOutput& output, const std::fun
         if (during == 0)
             return;
         const StereoRecording heard = MonitoredSoundTest::monitor().takeNew();
-        const long unbroken = tone::longestUnbroken(heard.left, kQuietLevel, heard.rate / 1000).size();
+        const long unbroken =
+            tone::longestUnbroken(heard.left, tone::kDropOutLevel, heard.rate / 1000).size();
         ASSERT_LT(unbroken, long(heard.left.size()) - heard.rate / 100)
             << during << " blocks dropped in " << stretchMs << " ms the sink played without a drop-out";
     }

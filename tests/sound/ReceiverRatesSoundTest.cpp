@@ -192,7 +192,6 @@ TEST_P(ReceiverBreaks, BlocksThatComeInTimePlayWithoutABreak)
     constexpr int kFewestAttempts = 5;
     constexpr qint64 kLongestTryingMs = 40000;
     constexpr float kSoundLevel = 0.01f;
-    constexpr float kQuietLevel = 0.001f;
     constexpr long kLongBreak = long(kRate) / 10;
     listen();
     if (HasFatalFailure())
@@ -212,7 +211,7 @@ TEST_P(ReceiverBreaks, BlocksThatComeInTimePlayWithoutABreak)
             continue;
         // One channel: the output writes the same mix to both.
         const tone::DropOuts breaks =
-            tone::dropOuts(heard.left, kSoundLevel, kQuietLevel, heard.rate / 200, kLongBreak);
+            tone::dropOuts(heard.left, kSoundLevel, tone::kDropOutLevel, heard.rate / 200, kLongBreak);
         EXPECT_GE(breaks.firstSound, 0) << "nothing heard";
         EXPECT_EQ(breaks.atLeast, 0) << "the longest break: " << 1000 * breaks.longest / heard.rate << " ms, at "
                                      << 1000 * breaks.longestAt / heard.rate << " ms of the stretch";

@@ -93,7 +93,7 @@ bool ServerEngineTest::toneHeardOnTheDefaultSink(qint64* firstSoundMs)
         return false;
     const int rate = capture.takeNew().rate;
     std::vector<float> recorded;
-    tone::UnbrokenWatch watch(0.001f, rate / 1000);
+    tone::UnbrokenWatch watch(tone::kDropOutLevel, rate / 1000);
     qint64 soundMs = -1;
     const bool heard = window.serve([&] {
         const std::vector<float> more = capture.takeNew().left;

@@ -68,28 +68,37 @@ double rms(const std::vector<float>& samples)
     return std::sqrt(sum / samples.size());
 }
 
-double toneAmplitude(const std::vector<float>& samples, double rate, double hz)
+namespace {
+
+// The amplitude at hz of the samples, each weighted by weight(i, n) (a window):
+// a Goertzel filter whose sum is scaled by the weights' sum.
+template <typename Weight>
+double weightedToneAmplitude(const std::vector<float>& samples, double rate, double hz, Weight&& weight)
 {
-    if (samples.empty())
-        return 0.0;
-    const double w = 2.0 * M_PI * hz / rate;
-    const double coefficient = 2.0 * std::cos(w);
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * hz / rate);
+    const size_t n = samples.size();
     double s1 = 0.0;
     double s2 = 0.0;
-    for (float x : samples) {
-        const double s0 = x + coefficient * s1 - s2;
+    double weights = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = weight(i, n);
+        weights += w;
+        const double s0 = w * samples[i] + coefficient * s1 - s2;
         s2 = s1;
         s1 = s0;
     }
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-    return 2.0 * std::sqrt(std::max(0.0, power)) / samples.size();
+    return weights > 0 ? 2.0 * std::sqrt(std::max(0.0, power)) / weights : 0.0;
+}
+
+} // namespace
+
+double toneAmplitude(const std::vector<float>& samples, double rate, double hz)
+{
+    return weightedToneAmplitude(samples, rate, hz, [](size_t, size_t) { return 1.0; });
 }
 
 namespace {
-
-// The level of the silence a sink plays when it runs dry; a sound is at it for
-// a sample around each zero crossing only.
-constexpr float kDropOutLevel = 0.001f;
 
 bool hasDropOut(const std::vector<float>& samples, long maxQuiet)
 {
@@ -106,21 +115,9 @@ bool hasDropOut(const std::vector<float>& samples, long maxQuiet)
 // nothing into it, and one a few hertz off loses nothing.
 double windowedToneAmplitude(const std::vector<float>& samples, double rate, double hz)
 {
-    const double w = 2.0 * M_PI * hz / rate;
-    const double coefficient = 2.0 * std::cos(w);
-    const double n = double(samples.size());
-    double s1 = 0.0;
-    double s2 = 0.0;
-    double windowSum = 0.0;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / n);
-        windowSum += window;
-        const double s0 = window * samples[i] + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-    return windowSum > 0 ? 2.0 * std::sqrt(std::max(0.0, power)) / windowSum : 0.0;
+    return weightedToneAmplitude(samples, rate, hz, [](size_t i, size_t n) {
+        return 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n));
+    });
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 // would hear: pitch, level and the strength of given tones.
 namespace tone {
 
+// The level of the silence a sink plays when it runs dry: a sound is at it for
+// a sample around each zero crossing only, the silence far longer.
+constexpr float kDropOutLevel = 0.001f;
+
 // Frequency of the strongest component between minHz and maxHz: the peak of a
 // Hann-windowed FFT refined by parabolic interpolation of the log magnitudes.
 double peakFrequency(const std::vector<float>& samples, double rate, double minHz = 20.0,
@@ -16,11 +20,11 @@ double rms(const std::vector<float>& samples);
 // Amplitude (peak) of the component at hz, by a Goertzel filter over the samples.
 double toneAmplitude(const std::vector<float>& samples, double rate, double hz);
 // The amplitude at hz that the sounding samples carry: the median of it over
-// short chunks of chunkSize without a drop-out (more than a millisecond at the
-// quiet level of longestUnbroken below), so that neither the gaps of a machine
-// too busy to feed the sound card in time, however many, nor the jumps in phase
-// where it dropped blocks to bound the delay, unless nearly every chunk holds
-// one, lower it; 0 when no whole chunk sounds throughout.
+// short chunks of chunkSize without a drop-out (more than a millisecond at
+// kDropOutLevel), so that neither the gaps of a machine too busy to feed the
+// sound card in time, however many, nor the jumps in phase where it dropped
+// blocks to bound the delay, unless nearly every chunk holds one, lower it; 0
+// when no whole chunk sounds throughout.
 double typicalToneAmplitude(const std::vector<float>& samples, double rate, double hz, long chunkSize = 1024);
 // The part between the first and the last sample whose magnitude exceeds threshold,
 // with trim (a fraction 0..0.5) cut off at each end; empty when nothing exceeds it.
