@@ -8,6 +8,7 @@
 #include "engine/audio/SoundDevice.h"
 #include "engine/audio/SoundServerLoop.h"
 #include "engine/audio/SoundSystem.h"
+#include "engine/audio/SoundSystemStamp.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -19,6 +20,8 @@ namespace {
 // The longest wait for an audio block: requestStop ends it at once, so it only bounds how
 // long the thread's own events wait while no audio comes.
 constexpr int kQueueWaitMs = 100;
+// How often the thread serves its own events.
+constexpr qint64 kEventsEveryMs = 1000;
 // The slices in which the thread waits for the device to take a block.
 constexpr int kDeviceWaitMs = 10;
 // A device that has not opened, or whose thread has not turned, within this long is held
@@ -88,6 +91,7 @@ void AudioOutput::chooseDevice() const
         return;
     const bool firstLook = !m_chosen;
     m_chosen = true;
+    ++m_firstLooks;
     // Without a name the system's default output is taken when it can play the
     // format: Qt lists the sound server's default after a row of ALSA plug-in
     // devices, so "the first in the list" would bypass the server's own routing.
@@ -119,11 +123,17 @@ QAudioDeviceInfo AudioOutput::lookUpDevice() const
     {
         QMutexLocker lock(&m_choiceMutex);
         // Until a look has found a device (none may play before the sound server
-        // starts), each look is a first one.
-        if (!m_choiceFound)
+        // starts), each look is a first one, made once the sound system has changed.
+        if (!m_choiceFound) {
+            const SoundSystemStamp stamp = SoundSystemStamp::now();
+            if (m_fruitlessLook && !stamp.mayDifferFrom(*m_fruitlessLook))
+                return {};
             chooseDevice();
-        if (!m_choiceFound)
-            return {};
+            if (!m_choiceFound) {
+                m_fruitlessLook = stamp;
+                return {};
+            }
+        }
     }
     if (!m_requestedName.isEmpty()) {
         for (const QAudioDeviceInfo& device : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
@@ -230,17 +240,18 @@ void AudioOutput::scheduleOpening(bool afterFailure)
         m_retryMs = std::min(2 * m_retryMs, kLongestRetryMs);
 }
 
-bool AudioOutput::openingDue()
+void AudioOutput::followServerChanges()
 {
     // Qt's engine began a connection to a server or gave one up: the next opening
     // comes a little after (never while the engine is at it), at the first pace again.
+    // Followed at every turn, so that a change long before the first block delays
+    // nothing.
     const unsigned changes = SoundServerLoop::changes();
-    if (changes != m_loopChanges) {
-        m_loopChanges = changes;
-        m_retryMs = kRetryMs;
-        m_nextOpeningMs = now() + kRetryMs;
-    }
-    return now() >= m_nextOpeningMs;
+    if (changes == m_loopChanges)
+        return;
+    m_loopChanges = changes;
+    m_retryMs = kRetryMs;
+    m_nextOpeningMs = now() + kRetryMs;
 }
 
 void AudioOutput::openWarmDevice()
@@ -328,7 +339,7 @@ bool AudioOutput::prepareDevice(int count)
     }
     if (m_device != nullptr)
         return true;
-    if (!openingDue() || !soundSystemAnswers() || m_parkedDevices >= kMostParkedDevices)
+    if (now() < m_nextOpeningMs || !soundSystemAnswers() || m_parkedDevices >= kMostParkedDevices)
         return false;
     const QAudioDeviceInfo info = lookUpDevice();
     if (info.isNull()) {
@@ -442,12 +453,18 @@ void AudioOutput::run()
     std::vector<int16_t> frames;
     bool warmed = false;
     while (!m_stopRequested) {
-        QCoreApplication::processEvents();
+        // The devices run on threads of their own and nothing of the program's is queued
+        // to this one: what Qt may post to it is served once a second, not at each block.
+        if (now() >= m_nextEventsMs) {
+            m_nextEventsMs = now() + kEventsEveryMs;
+            QCoreApplication::processEvents();
+        }
         // As soon as the sound system answers, unless audio came first.
         if (!warmed && m_device == nullptr && SoundSystem::ready()) {
             warmed = true;
             openWarmDevice();
         }
+        followServerChanges();
         tendDevices();
         // One block at a time: the next is taken once the device has taken this one.
         if (m_device != nullptr && !m_stall.stopped() && m_device->pendingBytes() > 0) {

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioMixdown.h"
 #include "engine/audio/PlaybackBuffering.h"
 #include "engine/audio/PlaybackStall.h"
+#include "engine/audio/SoundSystemStamp.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
@@ -12,6 +13,7 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SampleFifo;
@@ -38,7 +40,8 @@ class SoundDevice;
 // length. Without a device that can play, the thread keeps draining its queue,
 // discarding the audio, so that nothing upstream stalls; it logs that once, and once
 // when the sound plays again, and looks for a device at a pace that backs off to a few
-// seconds, and a little after Qt's sound system has connected to a server again. An
+// seconds, and a little after Qt's sound system has connected to a server again (the
+// devices are listed again only once the sound system has changed: SoundSystemStamp). An
 // opening the server does not answer is waited for before the next, and an opening
 // whose stream the server failed leaves its thread parked for good (SoundServerLoop.h).
 class AudioOutput : public QThread
@@ -89,6 +92,9 @@ public:
     // How often the device played on ran out of audio (each time the blocks then start
     // a lead of silence ahead of it).
     qint64 runsDry() const { return m_runsDry.load(); }
+    // How often the devices were listed for a device to play on until one was found
+    // (each listing reloads ALSA's configuration).
+    qint64 firstLooks() const { return m_firstLooks.load(); }
     // The sound device's buffer as last opened (0 before).
     int deviceBufferMs() const { return m_deviceBufferMs.load(); }
     // The silence the blocks start ahead of the device as last opened, after it opens or
@@ -135,8 +141,9 @@ private:
     // The next opening after a short pause, or after a failure at the pace in force,
     // which the failure doubles.
     void scheduleOpening(bool afterFailure);
-    // Whether the next opening may come now.
-    bool openingDue();
+    // Puts the next opening a little after Qt's engine connects to a server or gives
+    // one up.
+    void followServerChanges();
     // Waits a slice for the device to take what it holds, and judges whether it stopped.
     void waitOnDevice();
     void observeDevice(bool waiting);
@@ -163,6 +170,8 @@ private:
     mutable bool m_chosen = false;
     mutable bool m_choiceFound = false; // a device matched the name asked for
     mutable QString m_deviceName;
+    mutable std::optional<SoundSystemStamp> m_fruitlessLook; // the last look that found none
+    mutable std::atomic<qint64> m_firstLooks{0};
 
     // Used by run() only.
     QElapsedTimer m_clock;
@@ -189,6 +198,7 @@ private:
     int m_parkedDevices = 0;
     unsigned m_loopChanges = 0;
     qint64 m_nextDefaultLookMs = 0;
+    qint64 m_nextEventsMs = 0;
     bool m_noDeviceTold = false;
     qint64 m_discardedInStall = 0;
     qint64 m_previousGapMs = 0; // between the block last handed to the device and the one before

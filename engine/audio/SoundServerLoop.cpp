@@ -434,3 +434,10 @@ unsigned SoundServerLoop::changes()
 {
     return loopChanges.load();
 }
+
+bool SoundServerLoop::serverReached()
+{
+    std::lock_guard<std::mutex> guard(loopsMutex());
+    const std::vector<Loop>& known = loops();
+    return std::any_of(known.begin(), known.end(), [](const Loop& l) { return l.connectionBegan && !l.freed; });
+}

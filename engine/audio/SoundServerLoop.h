@@ -48,4 +48,8 @@ void reportParkingTo(std::atomic<bool>* parked);
 // Qt's engine tries one every three seconds while the server is away.
 unsigned changes();
 
+// Whether Qt's engine holds a connection that reached a server (begun, and its main
+// loop not freed): the server's devices may then come and go without a change.
+bool serverReached();
+
 } // namespace SoundServerLoop

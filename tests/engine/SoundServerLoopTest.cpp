@@ -204,7 +204,8 @@ TEST(SoundServerLoop, ALockOnAMainLoopAlreadyFreedTakesNothing)
 
 // Qt's engine tries a connection every three seconds while no server is there,
 // each on a main loop of its own: only a connection that reaches a server, and
-// the end of its main loop, are changes the output looks again after.
+// the end of its main loop, are changes the output looks again after; and only
+// such a connection, until its main loop ends, has a server reached.
 TEST(SoundServerLoop, OnlyAConnectionThatReachesAServerIsAChange)
 {
     SoundLibrary library;
@@ -226,9 +227,10 @@ TEST(SoundServerLoop, OnlyAConnectionThatReachesAServerIsAChange)
         const char* what;
         std::string server;
         unsigned changes; // the connect, and the main loop's free
+        bool reached;     // between the two
     } cases[] = {
-        {"no server there", "unix:" + dir.filePath("none").toStdString(), 0},
-        {"a server there", "unix:" + listening, 2},
+        {"no server there", "unix:" + dir.filePath("none").toStdString(), 0, false},
+        {"a server there", "unix:" + listening, 2, true},
     };
     constexpr int kNoAutospawn = 1;
     for (const auto& c : cases) {
@@ -239,10 +241,12 @@ TEST(SoundServerLoop, OnlyAConnectionThatReachesAServerIsAChange)
         pa_context* context = pa_context_new_with_proplist(library.api(loop), "test", nullptr);
         ASSERT_NE(context, nullptr) << c.what;
         pa_context_connect(context, c.server.c_str(), kNoAutospawn, nullptr);
+        EXPECT_EQ(SoundServerLoop::serverReached(), c.reached) << c.what;
         pa_context_disconnect(context);
         pa_context_unref(context);
         pa_threaded_mainloop_free(loop);
         EXPECT_EQ(SoundServerLoop::changes() - before, c.changes) << c.what;
+        EXPECT_FALSE(SoundServerLoop::serverReached()) << c.what;
     }
     close(server);
 }

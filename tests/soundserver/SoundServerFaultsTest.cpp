@@ -14,6 +14,7 @@
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/PlaybackStall.h"
+#include "engine/audio/SoundServerLoop.h"
 
 #include "AmSignal.h"
 #include "ProgramLog.h"
@@ -105,8 +106,6 @@ void serveFor(WindowThread& window, int ms)
     clock.start();
     window.serve([&] { return clock.elapsed() > ms; }, ms + 1000);
 }
-
-
 
 // The sound library fails a request its server has not answered within 30 s.
 constexpr int kPastTheRequestTimeoutMs = 35000;
@@ -233,5 +232,44 @@ TEST_P(SoundServerFaults, TheToneComesBackWithoutHoldingTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Faults, SoundServerFaults, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// Between a server's going and coming, the output looks for a device at its pace, but
+// lists the devices again only once the sound system has changed (each listing reloads
+// ALSA's configuration); and a server that came back well before "Marche" is played
+// on at "Marche", with nothing told.
+using SoundServerAway = ServerEngineTest;
+
+TEST_F(SoundServerAway, NoServerTheDevicesAreListedOnceUntilOneAnswers)
+{
+    ASSERT_TRUE(server().stop());
+    startEngine(kRate, false, false);
+    if (HasFatalFailure())
+        return;
+    turnOn();
+    if (HasFatalFailure())
+        return;
+    // Past the output's looks at its backing-off pace, and Qt's engine's tries to connect.
+    serveFor(window, 10000);
+    EXPECT_EQ(engine->audioOutput->firstLooks(), 1);
+    ASSERT_TRUE(window.run([&] { return server().reset(); }));
+    EXPECT_TRUE(toneHeardOnTheDefaultSink()) << "the tone was never heard";
+}
+
+TEST_F(SoundServerAway, AServerBackBeforeMarcheIsPlayedOnWithNothingTold)
+{
+    startEngine(kRate);
+    if (HasFatalFailure())
+        return;
+    const unsigned changes = SoundServerLoop::changes();
+    ASSERT_TRUE(restartTheServer(window, server()));
+    // Qt's engine has given the connection up and connected again, a while ago.
+    ASSERT_TRUE(window.serve([&] { return SoundServerLoop::changes() >= changes + 2; }));
+    serveFor(window, 2000);
+    turnOn();
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(toneHeardOnTheDefaultSink()) << "the tone was never heard";
+    EXPECT_EQ(logLines(QStringLiteral("audio is discarded")), 0) << ProgramLog::text().toStdString();
+}
 
 } // namespace
