@@ -30,6 +30,10 @@ fi
 # A period of 10 ms: a throttled program waits a few milliseconds at most, not
 # long enough to break a sound that plays with a buffer of its own.
 period_us=10000
+# Real-time threads (the sound servers' own: PipeWire's graph runs on one) keep
+# their class, as on a desktop of any speed: a group without a real-time budget
+# of its own would have them refused it, and run them as ordinary threads.
+rt_runtime_us=100000
 group=""
 quota_group() {
   local v1=/sys/fs/cgroup/cpu v2=/sys/fs/cgroup
@@ -64,6 +68,9 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 if quota_group 2>/dev/null; then
   how="with one processor's worth of time between them (CPU quota, $group)"
+  if [ -f "$group/cpu.rt_runtime_us" ] && ! echo "$rt_runtime_us" >"$group/cpu.rt_runtime_us" 2>/dev/null; then
+    how="$how; no real-time budget, so the sound servers' real-time threads run as ordinary ones"
+  fi
 else
   group=""
   # Each busy process also ends on its own once this script is gone, however it ended.
