@@ -95,6 +95,9 @@ public:
     // How often the devices were listed for a device to play on until one was found
     // (each listing reloads ALSA's configuration).
     qint64 firstLooks() const { return m_firstLooks.load(); }
+    // The changes of Qt's engine's connections (SoundServerLoop::changes) the thread
+    // has followed: the pause before its next opening runs from when it did.
+    unsigned serverChangesFollowed() const { return m_loopChanges.load(); }
     // The sound device's buffer as last opened (0 before).
     int deviceBufferMs() const { return m_deviceBufferMs.load(); }
     // The silence the blocks start ahead of the device as last opened, after it opens or
@@ -196,13 +199,13 @@ private:
     qint64 m_retryMs = 0;
     qint64 m_lastBlockMs = 0;
     int m_parkedDevices = 0;
-    unsigned m_loopChanges = 0;
     qint64 m_nextDefaultLookMs = 0;
     qint64 m_nextEventsMs = 0;
     bool m_noDeviceTold = false;
     qint64 m_discardedInStall = 0;
     qint64 m_previousGapMs = 0; // between the block last handed to the device and the one before
 
+    std::atomic<unsigned> m_loopChanges{0};
     std::atomic<qint64> m_blocksPlayed{0};
     std::atomic<qint64> m_blocksDiscarded{0};
     std::atomic<qint64> m_runsDry{0};

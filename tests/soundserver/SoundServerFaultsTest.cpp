@@ -248,9 +248,11 @@ TEST_F(SoundServerAway, NoServerTheDevicesAreListedOnceUntilOneAnswers)
     turnOn();
     if (HasFatalFailure())
         return;
+    const AudioOutput& output = *engine->audioOutput;
+    ASSERT_TRUE(window.serve([&] { return output.firstLooks() >= 1; })) << "the devices were never listed";
     // Past the output's looks at its backing-off pace, and Qt's engine's tries to connect.
     serveFor(window, 10000);
-    EXPECT_EQ(engine->audioOutput->firstLooks(), 1);
+    EXPECT_EQ(output.firstLooks(), 1);
     ASSERT_TRUE(window.run([&] { return server().reset(); }));
     EXPECT_TRUE(toneHeardOnTheDefaultSink()) << "the tone was never heard";
 }
@@ -262,8 +264,13 @@ TEST_F(SoundServerAway, AServerBackBeforeMarcheIsPlayedOnWithNothingTold)
         return;
     const unsigned changes = SoundServerLoop::changes();
     ASSERT_TRUE(restartTheServer(window, server()));
-    // Qt's engine has given the connection up and connected again, a while ago.
-    ASSERT_TRUE(window.serve([&] { return SoundServerLoop::changes() >= changes + 2; }));
+    // Qt's engine has given the connection up and connected again, and the output has
+    // followed both, a while ago (its pause after them is half a second).
+    const AudioOutput& output = *engine->audioOutput;
+    ASSERT_TRUE(window.serve([&] {
+        const unsigned followed = output.serverChangesFollowed();
+        return followed >= changes + 2 && followed == SoundServerLoop::changes();
+    }));
     serveFor(window, 2000);
     turnOn();
     if (HasFatalFailure())
