@@ -18,6 +18,9 @@ set(kTestGroupSize 8)
 # OWN_SOUND_SERVER: the program starts sound servers of its own and judges the
 # sound it plays into them: no sink from the pool, but the same priority and
 # early start.
+# Either takes one of the slots for programs that judge sound (the CTest resource
+# "sound_programs", one for every two processors): each needs its share of the
+# processors as the sound plays, whoever's server it plays into.
 # SOUND_SERVER pipewire: the sound test's run on PipeWire's PulseAudio layer, where
 # the machine has PulseAudio too (TARNX_SOUND_SERVER=pipewire): its sinks come
 # from the second pool ("pipewire_sinks"), its own servers are PipeWire's.
@@ -56,10 +59,10 @@ function(tarnx_add_test_groups target)
     list(APPEND ARG_ENVIRONMENT TARNX_SOUND_SERVER=${ARG_SOUND_SERVER})
   endif()
   if(ARG_SHARED_SINK)
-    string(APPEND shared " RESOURCE_GROUPS ${pool}:1 COST 1000")
+    string(APPEND shared " RESOURCE_GROUPS ${pool}:1,sound_programs:1 COST 1000")
     list(APPEND ARG_ENVIRONMENT TARNX_SHARED_SINK=1)
   elseif(ARG_OWN_SOUND_SERVER)
-    string(APPEND shared " COST 1000")
+    string(APPEND shared " RESOURCE_GROUPS sound_programs:1 COST 1000")
   endif()
   if(ARG_ENVIRONMENT)
     string(APPEND shared " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")

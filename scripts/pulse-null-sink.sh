@@ -11,6 +11,11 @@
 # them out as resources ("sinks", and "pipewire_sinks" for the second pool;
 # TARNX_SINK_SPEC, which the test list reads), so that two of them never play
 # into one sink, and tests/support/SoundServers.cpp picks the one handed out.
+# A program that judges sound as it plays keeps real time only while it gets
+# the processor time it asks for: whatever its server, pooled or its own, each
+# takes one of TARNX_SOUND_PROGRAMS (by default one for every two processors)
+# too, the CTest resource "sound_programs". The test command runs two suites
+# side by side, so the machine runs at most one such program per processor.
 # The test programs that neither play nor record switch to another, quiet
 # server with a sink of the same name that nobody plays into
 # (TARNX_QUIET_PULSE_SERVER): every stream that starts or stops on a sink sends
@@ -54,8 +59,10 @@ fi
 sinks=${TARNX_SOUND_SINKS:-$(($(nproc) / 4))}
 ((sinks >= 1)) || sinks=1
 export TARNX_TEST_JOBS=${TARNX_TEST_JOBS:-$(($(nproc) + sinks))}
+sound_programs=${TARNX_SOUND_PROGRAMS:-$(($(nproc) / 2))}
+((sound_programs >= 1)) || sound_programs=1
 pulse_servers=()
-resources=()
+resources=("\"sound_programs\": [{\"id\": \"0\", \"slots\": $sound_programs}]")
 # pool <kind> <resource> <variable>: starts a pool of sinks, the resource CTest
 # hands them out as, and the variable that lists their addresses.
 pool() {
