@@ -84,6 +84,11 @@ int SrvServer::sessionFrame(int32_t type, const char* payload, size_t length, vo
 
 void SrvServer::sessionStreamEnded()
 {
+    // How it ended is read before the stream is seen ended: a new start that
+    // follows at once stops this thread to join it, and must not turn a
+    // refusal or a loss into an end of this program's.
+    const bool endedHere = m_closeRequested.load() || m_sessionThread.stopRequested();
+    const bool broke = !m_sessionThread.completed();
     m_sessionRunning.store(false);
     const bool ran = m_sessionBroughtMessages.load();
     if (ran)
@@ -91,10 +96,10 @@ void SrvServer::sessionStreamEnded()
     VantorCBHandler* handler = m_handler.load();
     if (handler == nullptr)
         return;
-    if (m_closeRequested.load() || m_sessionThread.stopRequested()) {
+    if (endedHere) {
         // Ended by this program (a close, a new start).
         handler->linkClosed();
-    } else if (ran && !m_sessionThread.completed()) {
+    } else if (ran && broke) {
         // Broken or silent: the server or the network is gone.
         handler->linkLost();
     } else if (!m_unavailableTold.exchange(true)) {

@@ -206,12 +206,14 @@ TEST_F(SessionChannelTest, ARefusedOrEndedSessionIsToldOnceAndOnlyABrokenOneIsAL
             srv->setHandler(&handler);
         else
             srv->resumeSessionStream();
+        told.insert(told.end(), step.told.begin(), step.told.end());
+        // The stream's thread tells the handler just after the stream is seen
+        // ended: a slow machine may run the check in between.
         EXPECT_TRUE(waitFor([&] {
             return server.countPath(kSessionPath) == opened && !srv->isSessionStreamRunning() &&
-                   server.openStreamCount(kSessionPath) == 0;
+                   server.openStreamCount(kSessionPath) == 0 && handler.calls().size() >= told.size();
         }));
         testing::internal::GetCapturedStderr();
-        told.insert(told.end(), step.told.begin(), step.told.end());
         EXPECT_EQ(handler.calls(), told);
     }
 }
