@@ -603,7 +603,11 @@ TEST_F(RemoteReceiverTest, AStreamsUnsoundValuesNeverReachTheEngine)
         return total >= 3 * 1024;
     }));
     EXPECT_TRUE(finite);
-    QCoreApplication::processEvents();
+    // The first context reaches this thread through the mailbox and then the
+    // spy's queue, which one turn of events may not both serve; any later
+    // delivery comes within an interval of the mailbox.
+    ASSERT_TRUE(waitFor([&] { return retuned.count() > 0; }));
+    serveEventsPast(int(2 * RadioContextTracker::FollowIntervalMs));
     ASSERT_EQ(retuned.count(), 1);
     EXPECT_EQ(retuned.at(0).at(0).toLongLong(), 145810000);
     EXPECT_EQ(receiver->getRxCenterFreq(), 145810000);
