@@ -16,4 +16,7 @@ inline constexpr const char* SystemLibraryLeaks = "leak:libQt5Core\n"
                                                   "leak:libfontconfig\n"
                                                   "leak:libdbus\n"
                                                   "leak:libpulse\n"
-                                                  "leak:libqtmedia_pulse\n";
+                                                  "leak:libqtmedia_pulse\n"
+                                                  // glibc's resolver state of a lookup thread
+                                                  // still running at the program's quick end
+                                                  "leak:__res_context_send\n";
