@@ -510,13 +510,28 @@ void runCase(unsigned seed)
     }
 }
 
+// The seeds 1 to 150 in ranges, each a case of its own with its own time:
+// under a sanitizer each seed costs tens of milliseconds of processor time,
+// and the whole 150 on a busy machine took the best part of two minutes.
+constexpr unsigned SeedsPerCase = 25;
+
+class ProgramSettingsProperty : public ::testing::TestWithParam<unsigned>
+{
+};
+
 } // namespace
 
-TEST(ProgramSettingsProperty, HandWrittenFilesKeepTheirLinesAndReadAsWrittenThroughEveryWrite)
+TEST_P(ProgramSettingsProperty, HandWrittenFilesKeepTheirLinesAndReadAsWrittenThroughEveryWrite)
 {
-    for (unsigned seed = 1; seed <= 150; ++seed) {
+    const unsigned first = GetParam();
+    for (unsigned seed = first; seed < first + SeedsPerCase; ++seed) {
         runCase(seed);
         if (::testing::Test::HasFailure())
             return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ProgramSettingsProperty, ::testing::Range(1u, 151u, SeedsPerCase),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "from_" + std::to_string(info.param);
+                         });
