@@ -21,6 +21,7 @@
 #include "LocalServers.h"
 #include "ModalResponder.h"
 #include "PipeWatch.h"
+#include "ProcessorWait.h"
 #include "ProgramLog.h"
 #include "PtyPort.h"
 #include "WaitFor.h"
@@ -48,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -206,12 +208,15 @@ private:
 };
 
 // Posts a call to the window's thread, one at a time, and keeps the longest
-// wait for it to be served; samples the heap's peak meanwhile.
+// wait for it to be served, less the time the window's thread waited for a
+// processor meanwhile (a machine busy with other work delays every thread; a
+// window behind its queue works through it); samples the heap's peak meanwhile.
 class WindowProbe
 {
 public:
     static constexpr int EveryMs = 20;
 
+    // Made on the window's thread.
     WindowProbe() : m_thread([this] { run(); }) {}
     ~WindowProbe()
     {
@@ -219,22 +224,43 @@ public:
         m_thread.join();
     }
     qint64 longestMs() const { return m_longestMs.load(); }
+    qint64 longestWaitForAProcessorMs() const { return m_longestWaitMs.load(); }
     qint64 heapPeak() const { return m_heapPeak.load(); }
     const QObject* context() const { return &m_context; }
 
 private:
+    static qint64 nowMs()
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
     void run()
     {
         while (!m_stop.load()) {
-            QElapsedTimer waited;
-            waited.start();
             m_served = false;
-            QMetaObject::invokeMethod(&m_context, [this] { m_served = true; }, Qt::QueuedConnection);
+            // Timed where it is served, from when it was posted: this thread's
+            // own delays do not count.
+            QMetaObject::invokeMethod(
+                &m_context,
+                [this] {
+                    m_servedAt = nowMs();
+                    m_waitAtService = m_windowWait.ms();
+                    m_served = true;
+                },
+                Qt::QueuedConnection);
+            const qint64 postedAt = nowMs();
+            const qint64 waitAtPost = m_windowWait.ms();
             while (!m_served.load() && !m_stop.load()) {
                 sampleHeap();
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            m_longestMs = std::max(m_longestMs.load(), waited.elapsed());
+            if (m_served.load()) {
+                const qint64 waitedForAProcessor = std::max<qint64>(0, m_waitAtService.load() - waitAtPost);
+                const qint64 answer = std::max<qint64>(0, m_servedAt.load() - postedAt - waitedForAProcessor);
+                m_longestMs = std::max(m_longestMs.load(), answer);
+                m_longestWaitMs = std::max(m_longestWaitMs.load(), waitedForAProcessor);
+            }
             sampleHeap();
             std::this_thread::sleep_for(std::chrono::milliseconds(EveryMs));
         }
@@ -242,9 +268,13 @@ private:
     void sampleHeap() { m_heapPeak = std::max(m_heapPeak.load(), qint64(heapInUseBytes())); }
 
     QObject m_context; // lives on the window's thread
+    const ProcessorWait m_windowWait; // the window's thread's
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_served{false};
+    std::atomic<qint64> m_servedAt{0};
+    std::atomic<qint64> m_waitAtService{0};
     std::atomic<qint64> m_longestMs{0};
+    std::atomic<qint64> m_longestWaitMs{0};
     std::atomic<qint64> m_heapPeak{0};
     std::thread m_thread;
 };
@@ -544,7 +574,8 @@ TEST_P(FrontPanelFlood, TheWindowAnswersAndMemoryAndLogStayBounded)
         const auto [busiest, busiestCalls] = calls.busiest();
         std::cout << "[flood] " << kind.name << ": " << pushed.load() << " items in " << floodMs << " ms ("
                   << (pushed.load() * 1000 / std::max<qint64>(1, floodMs)) << "/s); longest answer "
-                  << probe.longestMs() << " ms; heap peak +" << (probe.heapPeak() - heapBefore) / 1024
+                  << probe.longestMs() << " ms, besides up to " << probe.longestWaitForAProcessorMs()
+                  << " ms waiting for a processor; heap peak +" << (probe.heapPeak() - heapBefore) / 1024
                   << " KiB, after +" << (heapAfter - heapBefore) / 1024 << " KiB; log +" << logged
                   << " B; output +" << written << " B; queued calls " << busiestCalls * 1000 / servingMs
                   << "/s to " << busiest << std::endl;

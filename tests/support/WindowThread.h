@@ -2,6 +2,7 @@
 
 // Header-only, like the other helpers that only some test programs use.
 
+#include "ProcessorWait.h"
 #include "WaitFor.h"
 
 #include <QCoreApplication>
@@ -13,9 +14,10 @@
 
 // The window's thread as a test drives the program from it: the test serves its
 // events and makes its calls through this probe, which times each serving of the
-// event loop and each call. The longest of them is the longest the program held the
-// window's thread (a slot, a timer or a call that waited), whatever the test itself
-// did between them.
+// event loop and each call. The longest of them, less the time the thread waited for a
+// processor meanwhile (a machine busy with other work), is the longest the program held
+// the window's thread (a slot, a timer or a call that waited), whatever the test itself
+// did between them. Made and used on the window's thread.
 class WindowThread
 {
 public:
@@ -44,9 +46,12 @@ private:
     {
         QElapsedTimer clock;
         clock.start();
+        const qint64 waitBefore = m_processorWait.ms();
         action();
-        m_longestMs = std::max(m_longestMs, clock.elapsed());
+        const qint64 waited = std::max<qint64>(0, m_processorWait.ms() - waitBefore);
+        m_longestMs = std::max(m_longestMs, clock.elapsed() - waited);
     }
 
+    const ProcessorWait m_processorWait;
     qint64 m_longestMs = 0;
 };
