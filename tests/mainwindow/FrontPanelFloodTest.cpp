@@ -30,6 +30,7 @@
 #include "lists/dbRadioSegment.h"
 #include "mainwindow/FrontPanel.h"
 #include "map/gps/GPSD.h"
+#include "platform/Pace.h"
 #include "srvlib/SrvBookmark.h"
 #include "srvlib/SrvServer.h"
 #include "ui/remoteui/RemoteSpectrumView.h"
@@ -229,12 +230,6 @@ public:
     const QObject* context() const { return &m_context; }
 
 private:
-    static qint64 nowMs()
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
     void run()
     {
         while (!m_stop.load()) {
@@ -244,12 +239,12 @@ private:
             QMetaObject::invokeMethod(
                 &m_context,
                 [this] {
-                    m_servedAt = nowMs();
+                    m_servedAt = steadyClockMs();
                     m_waitAtService = m_windowWait.ms();
                     m_served = true;
                 },
                 Qt::QueuedConnection);
-            const qint64 postedAt = nowMs();
+            const qint64 postedAt = steadyClockMs();
             const qint64 waitAtPost = m_windowWait.ms();
             while (!m_served.load() && !m_stop.load()) {
                 sampleHeap();
