@@ -4,13 +4,14 @@
 #include "ToneAnalysis.h"
 #include "WaitFor.h"
 
+#include "engine/Channelizer.h"
+#include "engine/Controller.h"
 #include "engine/MultiSDR.h"
 #include "engine/audio/AudioOutput.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,35 +97,89 @@ inline std::vector<float> listenUnbroken(long samples)
     return heard ? tone::slice(recorded, unbroken.begin, unbroken.end) : std::vector<float>{};
 }
 
-// At the receiver's own pace nothing waits long enough to be dropped (dropped reads
-// the engine's count) over a stretch of stretchMs of audio. A stall of the machine may
-// leave a delay that is then bounded, but it shows as a drop-out in what the sink
-// played: a stretch with blocks dropped fails only when the sink played it without
-// one, and one with a drop-out is tried again. Skips the test when every stretch had
-// a drop-out; the caller returns on a fatal failure or a skip.
-inline void expectNothingDroppedAtPace(const AudioOutput& output, const std::function<qint64()>& dropped,
-                                       int stretchMs)
+// The receiver's samples wait before a channel that is on beyond what one fetch brings:
+// the channels have fallen behind the receiver (any thread, through the queues' counts).
+inline bool channelsBehind(const Controller& engine)
+{
+    for (int channel = 0; channel < Controller::ChannelCount; ++channel) {
+        const Channelizer* channelizer = engine.channelizer(channel);
+        if (engine.channelOn[channel] && channelizer != nullptr &&
+            channelizer->queuedInputSamples() > channelizer->latestBlockLength())
+            return true;
+    }
+    return false;
+}
+
+// Plays until the sound has gone on for two seconds with no block dropped by the bound
+// on its delay and with the channels keeping up with the receiver: the delay an earlier
+// stall of the machine left, which a slow build takes seconds to catch up with and the
+// bound then takes as long as it is to drop, has been dealt with. False when no such
+// stretch came within boundMs.
+inline bool playUntilAtPace(const Controller& engine, int boundMs)
+{
+    const AudioOutput& output = *engine.audioOutput;
+    const int quietBlocks = engineBlocksFor(2000);
+    qint64 quietSince = output.blocksPlayed();
+    qint64 dropped = engine.multiSdr->blocksDroppedForDelay();
+    return waitFor(
+        [&] {
+            const qint64 droppedNow = engine.multiSdr->blocksDroppedForDelay();
+            if (droppedNow != dropped || channelsBehind(engine)) {
+                dropped = droppedNow;
+                quietSince = output.blocksPlayed();
+            }
+            return output.blocksPlayed() - quietSince >= quietBlocks;
+        },
+        boundMs);
+}
+
+// At the receiver's own pace nothing waits long enough to be dropped by the bound on
+// the sound's delay (the engine's count) over a stretch of stretchMs of audio. A stall
+// of the machine may leave a delay that is then bounded, so each stretch starts once
+// the sound is at pace (playUntilAtPace), and one with blocks dropped fails only when
+// the machine kept up throughout it: it did not when the sink played a drop-out, or when
+// the channels fell behind the receiver (a stall before the sound began starts it late
+// rather than breaking it). Such a stretch is tried again; the test is skipped when
+// every stretch was one; the caller returns on a fatal failure or a skip.
+inline void expectNothingDroppedAtPace(const Controller& engine, int stretchMs)
 {
     constexpr int kFewestAttempts = 6;
     constexpr qint64 kLongestTryingMs = 50000;
+    constexpr int kLongestSettlingMs = 8000;
+    const AudioOutput& output = *engine.audioOutput;
+    const auto dropped = [&engine] { return engine.multiSdr->blocksDroppedForDelay(); };
     QElapsedTimer trying;
     trying.start();
     for (int attempt = 0; attempt < kFewestAttempts || trying.elapsed() < kLongestTryingMs; ++attempt) {
+        // Judged whether or not the sound settled: blocks dropped without end are the fault.
+        playUntilAtPace(engine, kLongestSettlingMs);
+        bool fellBehind = false;
+        const auto playWatching = [&](int blocks) {
+            const qint64 target = output.blocksPlayed() + blocks;
+            return waitFor(
+                [&] {
+                    fellBehind = fellBehind || channelsBehind(engine);
+                    return output.blocksPlayed() >= target;
+                },
+                kSoundBoundMs);
+        };
         // The sound a second before and after the stretch counted: a stall shows in
         // the sink before its delay is bounded, and reaches the recording later.
         MonitoredSoundTest::monitor().takeNew();
-        ASSERT_TRUE(playOn(output, engineBlocksFor(1000)));
+        ASSERT_TRUE(playWatching(engineBlocksFor(1000)));
         const qint64 before = dropped();
-        ASSERT_TRUE(playOn(output, engineBlocksFor(stretchMs)));
+        ASSERT_TRUE(playWatching(engineBlocksFor(stretchMs)));
         const qint64 during = dropped() - before;
-        ASSERT_TRUE(playOn(output, engineBlocksFor(1000)));
+        ASSERT_TRUE(playWatching(engineBlocksFor(1000)));
         if (during == 0)
             return;
+        if (fellBehind)
+            continue;
         const StereoRecording heard = MonitoredSoundTest::monitor().takeNew();
         const long unbroken =
             tone::longestUnbroken(heard.left, tone::kDropOutLevel, heard.rate / 1000).size();
         ASSERT_LT(unbroken, long(heard.left.size()) - heard.rate / 100)
             << during << " blocks dropped in " << stretchMs << " ms the sink played without a drop-out";
     }
-    GTEST_SKIP() << "the sink played every stretch with a drop-out: this machine stalls too often to tell";
+    GTEST_SKIP() << "the machine fell behind in every stretch: it stalls too often to tell";
 }

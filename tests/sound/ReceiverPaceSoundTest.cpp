@@ -161,7 +161,7 @@ TEST_P(ReceiverPace, AtTheReceiversOwnPaceNothingIsDropped)
     listenAtPace(QStringLiteral("1"));
     if (HasFatalFailure())
         return;
-    expectNothingDroppedAtPace(output(), [this] { return dropped(); }, 6000);
+    expectNothingDroppedAtPace(*h.engine, 6000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, ReceiverPace, ::testing::ValuesIn(kPaceCases),

@@ -51,7 +51,7 @@ using soundrates::Source;
 using RateCase = soundrates::Receiver;
 
 // Longer than any run of the test: the stream or the playback never ends during it.
-constexpr double kSourceSeconds = 90;
+constexpr double kSourceSeconds = 150;
 constexpr int kRecordedBlock = 4096;
 constexpr int kServerBlock = 1024;
 
@@ -148,8 +148,7 @@ TEST_P(ReceiverRates, AtItsOwnPaceNothingIsDroppedAndTheToneGoesOnUnbroken)
     // breaks before the next fetch comes.
     const std::vector<float> heard = listenUnbroken(long(kRate));
     EXPECT_GT(tone::typicalToneAmplitude(heard, kRate, amsignal::kToneHz), 0.05);
-    expectNothingDroppedAtPace(
-        output, [this] { return engine->multiSdr->blocksDroppedForDelay(); }, kStretchMs);
+    expectNothingDroppedAtPace(*engine, kStretchMs);
 }
 
 // ThreadSanitizer makes the engine's work many times slower, and from a receiver
