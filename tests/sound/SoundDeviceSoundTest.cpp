@@ -17,7 +17,12 @@ namespace {
 constexpr int kRate = 48000;
 constexpr int kBufferMs = 100;
 constexpr int kLeadMs = 60;
-constexpr int kChunkMs = 50;
+// Two chunks and the lead fit the buffer together. A chunk short of the buffer waits in
+// the server until more comes (the server starts a stream once its buffer is nearly
+// full), and the lead and the next chunk still fit beside it: the device writes them in
+// one go, so a machine that stalls its thread cannot let it run dry between them, which
+// would rightly put a second lead ahead of the rest.
+constexpr int kChunkMs = 20;
 
 // ms of a 1 kHz tone on both channels.
 QByteArray tone(int ms)
@@ -64,6 +69,7 @@ protected:
 // had: the audio that comes next starts the lead behind, and the output is told.
 TEST_F(SoundDeviceOnTheSink, AfterItRanDryTheLeadGoesAheadOfTheNextAudio)
 {
+    ASSERT_GE(device.bufferMs(), kLeadMs + 2 * kChunkMs) << "the server granted a smaller buffer";
     playChunk();
     ASSERT_EQ(writtenMs(), kChunkMs);
     // Longer than the buffer the server granted, whatever this machine's pace.
