@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,10 +60,17 @@ inline int engineBlocksFor(int ms)
 // Serves events until the output has written blocks more blocks to the sink:
 // the time a change takes to reach the listener, counted in audio played
 // rather than in wall time, so that a slow machine only makes it take longer.
-inline bool playOn(const AudioOutput& output, int blocks)
+// look, when given, is called at each look at the output.
+inline bool playOn(const AudioOutput& output, int blocks, const std::function<void()>& look = {})
 {
     const qint64 target = output.blocksPlayed() + blocks;
-    return waitFor([&] { return output.blocksPlayed() >= target; }, kSoundBoundMs);
+    return waitFor(
+        [&] {
+            if (look)
+                look();
+            return output.blocksPlayed() >= target;
+        },
+        kSoundBoundMs);
 }
 
 // What the sink played while the output wrote blocks more blocks (one channel:
@@ -154,23 +162,15 @@ inline void expectNothingDroppedAtPace(const Controller& engine, int stretchMs)
         // Judged whether or not the sound settled: blocks dropped without end are the fault.
         playUntilAtPace(engine, kLongestSettlingMs);
         bool fellBehind = false;
-        const auto playWatching = [&](int blocks) {
-            const qint64 target = output.blocksPlayed() + blocks;
-            return waitFor(
-                [&] {
-                    fellBehind = fellBehind || channelsBehind(engine);
-                    return output.blocksPlayed() >= target;
-                },
-                kSoundBoundMs);
-        };
+        const auto watch = [&] { fellBehind = fellBehind || channelsBehind(engine); };
         // The sound a second before and after the stretch counted: a stall shows in
         // the sink before its delay is bounded, and reaches the recording later.
         MonitoredSoundTest::monitor().takeNew();
-        ASSERT_TRUE(playWatching(engineBlocksFor(1000)));
+        ASSERT_TRUE(playOn(output, engineBlocksFor(1000), watch));
         const qint64 before = dropped();
-        ASSERT_TRUE(playWatching(engineBlocksFor(stretchMs)));
+        ASSERT_TRUE(playOn(output, engineBlocksFor(stretchMs), watch));
         const qint64 during = dropped() - before;
-        ASSERT_TRUE(playWatching(engineBlocksFor(1000)));
+        ASSERT_TRUE(playOn(output, engineBlocksFor(1000), watch));
         if (during == 0)
             return;
         if (fellBehind)
