@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProcessorWait.h"
 #include "SoundCapture.h"
 #include "ToneAnalysis.h"
 #include "WaitFor.h"
@@ -82,11 +83,19 @@ inline std::vector<float> listenWhile(const AudioOutput& output, int blocks)
     return MonitoredSoundTest::monitor().takeNew().left;
 }
 
-// Records (one channel) until the sink has played samples of sound without a
-// drop-out, and returns that stretch; empty when none came within kSoundBoundMs.
-// A sound is never at the quiet level for more than a millisecond; the silence a
-// sink plays when it runs dry lasts longer.
-inline std::vector<float> listenUnbroken(long samples)
+// What a listen heard (one channel): the stretch without a drop-out that reached the
+// asked length, empty when none did; the longest such stretch and all that was recorded.
+struct UnbrokenSound
+{
+    std::vector<float> sound;
+    long longest = 0;
+    long recorded = 0;
+};
+
+// Records until the sink has played samples of sound without a drop-out, for at most
+// boundMs. A sound is never at the quiet level for more than a millisecond; the silence
+// a sink plays when it runs dry lasts longer.
+inline UnbrokenSound hearUnbroken(long samples, int boundMs)
 {
     const long rate = MonitoredSoundTest::monitor().takeNew().rate;
     std::vector<float> recorded;
@@ -99,10 +108,24 @@ inline std::vector<float> listenUnbroken(long samples)
             unbroken = watch.update(recorded);
             return unbroken.size() >= samples;
         },
-        kSoundBoundMs);
-    EXPECT_TRUE(heard) << "longest unbroken sound: " << unbroken.size() << " of " << recorded.size()
-                       << " samples";
-    return heard ? tone::slice(recorded, unbroken.begin, unbroken.end) : std::vector<float>{};
+        boundMs);
+    UnbrokenSound result;
+    if (heard)
+        result.sound = tone::slice(recorded, unbroken.begin, unbroken.end);
+    result.longest = unbroken.size();
+    result.recorded = long(recorded.size());
+    return result;
+}
+
+// Records (one channel) until the sink has played samples of sound without a
+// drop-out, and returns that stretch; empty, and a failure, when none came within
+// kSoundBoundMs.
+inline std::vector<float> listenUnbroken(long samples)
+{
+    const UnbrokenSound heard = hearUnbroken(samples, kSoundBoundMs);
+    EXPECT_FALSE(heard.sound.empty())
+        << "longest unbroken sound: " << heard.longest << " of " << heard.recorded << " samples";
+    return heard.sound;
 }
 
 // The receiver's samples wait before a channel that is on beyond what one fetch brings:
@@ -116,6 +139,34 @@ inline bool channelsBehind(const Controller& engine)
             return true;
     }
     return false;
+}
+
+// Hears samples of sound unbroken into heard, as listenUnbroken, once the machine lets
+// the program keep up: a listen of kSoundBoundMs without it fails, unless a thread of the
+// program was starved of processor time during it; such a listen is heard again, and the
+// test is skipped when every listen was one. The caller returns on a fatal failure or a
+// skip.
+inline void listenUnbrokenUnlessStarved(const AudioOutput& output, long samples, std::vector<float>* heard)
+{
+    constexpr int kFewestAttempts = 2;
+    constexpr qint64 kLongestTryingMs = 40000;
+    QElapsedTimer trying;
+    trying.start();
+    for (int attempt = 0; attempt < kFewestAttempts || trying.elapsed() < kLongestTryingMs; ++attempt) {
+        const LongestThreadWait processorWait;
+        const qint64 played = output.blocksPlayed();
+        UnbrokenSound sound = hearUnbroken(samples, kSoundBoundMs);
+        if (!sound.sound.empty()) {
+            *heard = std::move(sound.sound);
+            return;
+        }
+        ASSERT_GT(output.blocksPlayed(), played) << "the output stopped playing";
+        ASSERT_TRUE(processorWait.starved())
+            << "longest unbroken sound: " << sound.longest << " of " << sound.recorded
+            << " samples (a thread of the program waited for a processor "
+            << int(100 * processorWait.share() + 0.5) << " % of the time)";
+    }
+    GTEST_SKIP() << "the machine starved the program in every listen: it stalls too often to tell";
 }
 
 // Plays until the sound has gone on for two seconds with no block dropped by the bound

@@ -7,6 +7,7 @@
 #include "engine/StandingDelay.h"
 #include "engine/audio/AudioOutput.h"
 
+#include "ProcessorWait.h"
 #include "SoundCapture.h"
 #include "SyntheticEngineSoundTest.h"
 #include "ToneAnalysis.h"
@@ -136,6 +137,7 @@ TEST_P(ReceiverPace, AFastReceiverKeepsTheDelayBoundedAndTheSoundGoingOn)
     if (HasFatalFailure())
         return;
     QueueWatch watch(h.engine.get());
+    const LongestThreadWait processorWait;
     // Counted in audio the output took, played or, while the sound system stalls, discarded.
     const auto taken = [&] { return output().blocksPlayed() + output().blocksDiscarded(); };
     const qint64 target = taken() + engineBlocksFor(kFastRunMs);
@@ -149,9 +151,15 @@ TEST_P(ReceiverPace, AFastReceiverKeepsTheDelayBoundedAndTheSoundGoingOn)
     EXPECT_LE(watch.longestBeyondMs(), kLongestBeyondMs)
         << "longest input delay " << watch.longestInputDelay() << " s, deepest audio queue "
         << watch.deepestAudio() << " blocks";
-    EXPECT_GT(dropped(), 0) << "the receiver's surplus reached the bound and was dropped";
+    // A mixer starved of processor time leaves the surplus waiting before the channels,
+    // where with both on nothing bounds it: none may have reached the bound.
+    if (!processorWait.starved())
+        EXPECT_GT(dropped(), 0) << "the receiver's surplus reached the bound and was dropped";
 
-    const std::vector<float> heard = listenUnbroken(long(kRate));
+    std::vector<float> heard;
+    listenUnbrokenUnlessStarved(output(), long(kRate), &heard);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     EXPECT_GT(tone::typicalToneAmplitude(heard, kRate, SyntheticScene::ToneHz), 0.05);
 }
 

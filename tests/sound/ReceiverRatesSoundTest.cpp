@@ -146,7 +146,10 @@ TEST_P(ReceiverRates, AtItsOwnPaceNothingIsDroppedAndTheToneGoesOnUnbroken)
     ASSERT_TRUE(playOn(output, engineBlocksFor(1500)));
     // Blocks dropped from what a fetch brings leave the sound short of them: it
     // breaks before the next fetch comes.
-    const std::vector<float> heard = listenUnbroken(long(kRate));
+    std::vector<float> heard;
+    listenUnbrokenUnlessStarved(output, long(kRate), &heard);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     EXPECT_GT(tone::typicalToneAmplitude(heard, kRate, amsignal::kToneHz), 0.05);
     expectNothingDroppedAtPace(*engine, kStretchMs);
 }

@@ -2,9 +2,13 @@
 
 // Header-only, like the other helpers that only some test programs use.
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,9 +24,12 @@ public:
     // The calling thread's.
     ProcessorWait() : m_path("/proc/self/task/" + std::to_string(::syscall(SYS_gettid)) + "/schedstat") {}
 
-    qint64 ms() const
+    qint64 ms() const { return msAt(m_path); }
+
+    // The wait of the thread whose schedstat file is at path.
+    static qint64 msAt(const std::string& path)
     {
-        std::ifstream stat(m_path);
+        std::ifstream stat(path);
         unsigned long long runningNs = 0;
         unsigned long long waitingNs = 0;
         if (!(stat >> runningNs >> waitingNs))
@@ -32,4 +39,44 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Over the time since it was made: the largest share of it that one thread of this
+// process waited for a processor. A thread of a program the machine keeps up with waits
+// a few hundredths of its time, under a sanitizer too; one that waited a quarter of it
+// was starved of processor time (a machine that could not keep up with the tests' sound
+// left them waiting four fifths), and a program that works in real time then falls
+// behind whatever it does.
+class LongestThreadWait
+{
+public:
+    static constexpr double kStarvedShare = 0.25;
+
+    LongestThreadWait() : m_before(waits()) { m_clock.start(); }
+
+    double share() const
+    {
+        const qint64 elapsed = std::max<qint64>(m_clock.elapsed(), 1);
+        qint64 longest = 0;
+        for (const auto& [thread, ms] : waits()) {
+            const auto before = m_before.find(thread);
+            longest = std::max(longest, ms - (before != m_before.end() ? before->second : 0));
+        }
+        return double(longest) / double(elapsed);
+    }
+    bool starved() const { return share() >= kStarvedShare; }
+
+private:
+    // Each thread's wait so far, by thread id.
+    static std::map<std::string, qint64> waits()
+    {
+        std::map<std::string, qint64> all;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+            all[task.path().filename().string()] = ProcessorWait::msAt(task.path().string() + "/schedstat");
+        return all;
+    }
+
+    std::map<std::string, qint64> m_before;
+    QElapsedTimer m_clock;
 };
