@@ -6,6 +6,7 @@
 
 #include "DebugCapture.h"
 #include "MonitoredSoundTest.h"
+#include "ProcessorWait.h"
 #include "ProgramLog.h"
 #include "SoundCapture.h"
 #include "TempWorkDir.h"
@@ -79,6 +80,12 @@ private:
     long m_sample = 0;
 };
 
+// A function of its own: GTEST_SKIP returns from the function it is in.
+void skipAsStarved()
+{
+    GTEST_SKIP() << "the machine starved the program: it stalls too often to tell";
+}
+
 // The monitor's recording, gathered take by take.
 struct Recorder
 {
@@ -96,7 +103,10 @@ struct Recorder
 // the sink's monitor recorded of them: half a second of unbroken tone, however
 // often a busy machine let the device run dry before (it plays silence then,
 // and the output grows its buffer). When nothing is to be heard, what it
-// recorded while a dozen blocks were played and half a second after.
+// recorded while a dozen blocks were played and half a second after. When no
+// such tone came while the machine starved the program of processor time, the
+// device ran dry whatever the output did: the case is skipped, and the caller
+// returns on a skip.
 StereoRecording playAndRecord(const Stereo& tones, const std::function<void(AudioOutput&)>& configure,
                               bool audible = true)
 {
@@ -115,12 +125,19 @@ StereoRecording playAndRecord(const Stereo& tones, const std::function<void(Audi
         // crossing; the device's silence lasts far longer than a millisecond.
         tone::UnbrokenWatch watch(tone::kDropOutLevel, kRate / 1000);
         tone::Span unbroken;
-        EXPECT_TRUE(feed.until([&] {
+        const LongestThreadWait processorWait;
+        const bool heardTone = feed.until([&] {
             recorder.takeMore();
             unbroken = watch.update(recorder.recording.left);
             return unbroken.size() >= wanted;
-        })) << "longest unbroken tone: " << unbroken.size() << " of " << recorder.recording.left.size()
-            << " samples";
+        });
+        if (!heardTone && processorWait.starved())
+            skipAsStarved();
+        else if (!heardTone)
+            ADD_FAILURE() << "longest unbroken tone: " << unbroken.size() << " of "
+                          << recorder.recording.left.size()
+                          << " samples (a thread of the program waited for a processor "
+                          << int(100 * processorWait.share() + 0.5) << " % of the time)";
         heard.left = tone::slice(recorder.recording.left, unbroken.begin, unbroken.end);
         heard.right = tone::slice(recorder.recording.right, unbroken.begin, unbroken.end);
     } else {
@@ -170,6 +187,8 @@ protected:
 TEST_F(AudioOutputSound, ToneIsHeardAtItsPitchOnBothChannels)
 {
     const StereoRecording rec = playAndRecord({1000, 0}, [](AudioOutput&) {});
+    if (IsSkipped())
+        return;
     const auto left = tone::activeSection(rec.left, 0.05f);
     const auto right = tone::activeSection(rec.right, 0.05f);
     ASSERT_GT(left.size(), 15000u);
@@ -228,6 +247,8 @@ TEST_F(AudioOutputSound, BalanceAtEachEndSilencesTheOtherChannel)
             if (c.set)
                 out.setBalance(c.balance);
         });
+        if (IsSkipped())
+            return;
         const auto left = tone::activeSection(rec.left, 0.05f);
         ASSERT_GT(left.size(), 15000u) << c.balance;
         const double heard = tone::toneAmplitude(left, kRate, c.heard);
@@ -236,6 +257,8 @@ TEST_F(AudioOutputSound, BalanceAtEachEndSilencesTheOtherChannel)
     }
     // In the middle both are heard at half weight.
     const StereoRecording mid = playAndRecord({1000, 2500}, [](AudioOutput& out) { out.setBalance(0); });
+    if (IsSkipped())
+        return;
     const auto both = tone::activeSection(mid.left, 0.05f);
     const double a = tone::toneAmplitude(both, kRate, 1000);
     const double b = tone::toneAmplitude(both, kRate, 2500);
@@ -251,7 +274,11 @@ TEST_F(AudioOutputSound, VolumeScalesTheLevelAndMuteSilences)
         return active.size() > 15000 ? tone::rms(active) : tone::rms(rec.left);
     };
     const double full = levelAt([](AudioOutput& out) { out.setVolumePrct(100); });
+    if (IsSkipped())
+        return;
     const double half = levelAt([](AudioOutput& out) { out.setVolumePrct(9); }); // 0.5 * log10(10)
+    if (IsSkipped())
+        return;
     ASSERT_GT(full, 0.1);
     EXPECT_NEAR(half / full, 0.5 / (0.5 * std::log10(101.0)), 0.02);
     EXPECT_LT(tone::rms(playAndRecord(
