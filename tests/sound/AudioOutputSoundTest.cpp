@@ -131,13 +131,17 @@ StereoRecording playAndRecord(const Stereo& tones, const std::function<void(Audi
             unbroken = watch.update(recorder.recording.left);
             return unbroken.size() >= wanted;
         });
-        if (!heardTone && processorWait.starved())
-            skipAsStarved();
-        else if (!heardTone)
-            ADD_FAILURE() << "longest unbroken tone: " << unbroken.size() << " of "
-                          << recorder.recording.left.size()
-                          << " samples (a thread of the program waited for a processor "
-                          << int(100 * processorWait.share() + 0.5) << " % of the time)";
+        if (!heardTone) {
+            // Read once: the verdict and the figure told are the same.
+            const double waited = processorWait.share();
+            if (waited >= LongestThreadWait::kStarvedShare)
+                skipAsStarved();
+            else
+                ADD_FAILURE() << "longest unbroken tone: " << unbroken.size() << " of "
+                              << recorder.recording.left.size()
+                              << " samples (a thread of the program waited for a processor "
+                              << int(100 * waited + 0.5) << " % of the time)";
+        }
         heard.left = tone::slice(recorder.recording.left, unbroken.begin, unbroken.end);
         heard.right = tone::slice(recorder.recording.right, unbroken.begin, unbroken.end);
     } else {

@@ -161,10 +161,12 @@ inline void listenUnbrokenUnlessStarved(const AudioOutput& output, long samples,
             return;
         }
         ASSERT_GT(output.blocksPlayed(), played) << "the output stopped playing";
-        ASSERT_TRUE(processorWait.starved())
+        // Read once: the verdict and the figure told are the same.
+        const double waited = processorWait.share();
+        ASSERT_TRUE(waited >= LongestThreadWait::kStarvedShare)
             << "longest unbroken sound: " << sound.longest << " of " << sound.recorded
-            << " samples (a thread of the program waited for a processor "
-            << int(100 * processorWait.share() + 0.5) << " % of the time)";
+            << " samples (a thread of the program waited for a processor " << int(100 * waited + 0.5)
+            << " % of the time)";
     }
     GTEST_SKIP() << "the machine starved the program in every listen: it stalls too often to tell";
 }
