@@ -6,8 +6,9 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <sys/syscall.h>
@@ -26,13 +27,25 @@ public:
 
     qint64 ms() const { return msAt(m_path); }
 
-    // The wait of the thread whose schedstat file is at path.
+    // The wait of the thread whose schedstat file is at path. Read into the stack with
+    // the system's calls: a reading takes no heap lock, which under a sanitizer another
+    // thread, itself waiting for a processor, may hold for most of a second.
     static qint64 msAt(const std::string& path)
     {
-        std::ifstream stat(path);
-        unsigned long long runningNs = 0;
-        unsigned long long waitingNs = 0;
-        if (!(stat >> runningNs >> waitingNs))
+        const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return 0;
+        char text[128];
+        const ssize_t length = ::read(file, text, sizeof text - 1);
+        ::close(file);
+        if (length <= 0)
+            return 0;
+        text[length] = '\0';
+        char* afterRunning = nullptr;
+        std::strtoull(text, &afterRunning, 10);
+        char* afterWaiting = nullptr;
+        const unsigned long long waitingNs = std::strtoull(afterRunning, &afterWaiting, 10);
+        if (afterRunning == text || afterWaiting == afterRunning)
             return 0;
         return qint64(waitingNs / 1000000);
     }

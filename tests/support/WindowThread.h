@@ -42,14 +42,17 @@ public:
     qint64 longestMs() const { return m_longestMs; }
 
 private:
+    // The wait is read outside the timed span: a reading is the probe's work, not the
+    // program's.
     void timed(const std::function<void()>& action)
     {
+        const qint64 waitBefore = m_processorWait.ms();
         QElapsedTimer clock;
         clock.start();
-        const qint64 waitBefore = m_processorWait.ms();
         action();
+        const qint64 elapsed = clock.elapsed();
         const qint64 waited = std::max<qint64>(0, m_processorWait.ms() - waitBefore);
-        m_longestMs = std::max(m_longestMs, clock.elapsed() - waited);
+        m_longestMs = std::max(m_longestMs, elapsed - waited);
     }
 
     const ProcessorWait m_processorWait;
