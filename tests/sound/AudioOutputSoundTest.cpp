@@ -134,7 +134,7 @@ StereoRecording playAndRecord(const Stereo& tones, const std::function<void(Audi
         if (!heardTone) {
             // Read once: the verdict and the figure told are the same.
             const double waited = processorWait.share();
-            if (waited >= LongestThreadWait::kStarvedShare)
+            if (LongestThreadWait::starved(waited))
                 skipAsStarved();
             else
                 ADD_FAILURE() << "longest unbroken tone: " << unbroken.size() << " of "

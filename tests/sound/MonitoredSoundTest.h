@@ -163,7 +163,7 @@ inline void listenUnbrokenUnlessStarved(const AudioOutput& output, long samples,
         ASSERT_GT(output.blocksPlayed(), played) << "the output stopped playing";
         // Read once: the verdict and the figure told are the same.
         const double waited = processorWait.share();
-        ASSERT_TRUE(waited >= LongestThreadWait::kStarvedShare)
+        ASSERT_TRUE(LongestThreadWait::starved(waited))
             << "longest unbroken sound: " << sound.longest << " of " << sound.recorded
             << " samples (a thread of the program waited for a processor " << int(100 * waited + 0.5)
             << " % of the time)";

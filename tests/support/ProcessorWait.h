@@ -65,6 +65,9 @@ class LongestThreadWait
 public:
     static constexpr double kStarvedShare = 0.25;
 
+    // Whether a share read once (to be told beside the verdict) was starved.
+    static bool starved(double share) { return share >= kStarvedShare; }
+
     LongestThreadWait() : m_before(waits()) { m_clock.start(); }
 
     double share() const
@@ -77,7 +80,7 @@ public:
         }
         return double(longest) / double(elapsed);
     }
-    bool starved() const { return share() >= kStarvedShare; }
+    bool starved() const { return starved(share()); }
 
 private:
     // Each thread's wait so far, by thread id.
